@@ -1,0 +1,504 @@
+#include "kernel/db/Database.h"
+
+#include "kernel/db/DbError.h"
+#include "kernel/db/Query.h"
+#include "kernel/db/Schema.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+
+namespace lumeno::db {
+
+namespace {
+
+QAtomicInt g_connectionSeq;
+constexpr int kMaxIdleReaders = 4;
+
+QString driverText(const QSqlError& error)
+{
+    QString text = error.driverText();
+    const QString db = error.databaseText().trimmed();
+    if (!db.isEmpty())
+        text += QStringLiteral(": ") + db;
+    return text.trimmed();
+}
+
+} // namespace
+
+// ---- ConnectionInfo ------------------------------------------------------------------------
+
+ConnectionInfo ConnectionInfo::sqlite(const QString& file)
+{
+    ConnectionInfo info;
+    info.engine = Engine::SQLite;
+    info.file = file;
+    return info;
+}
+
+ConnectionInfo ConnectionInfo::postgres(const QString& conninfo)
+{
+    ConnectionInfo info;
+    info.engine = Engine::PostgreSQL;
+    QStringList extra;
+    // keyword=value pairs separated by blanks; values may be single-quoted with \' escapes
+    int i = 0;
+    const int n = int(conninfo.size());
+    while (i < n) {
+        while (i < n && conninfo[i].isSpace())
+            ++i;
+        if (i >= n)
+            break;
+        const int eq = int(conninfo.indexOf(u'=', i));
+        if (eq < 0)
+            throw DbError(QStringLiteral("bad connection string near \"%1\"").arg(conninfo.mid(i)));
+        const QString key = conninfo.mid(i, eq - i).trimmed();
+        i = eq + 1;
+        while (i < n && conninfo[i].isSpace())
+            ++i;
+        QString value;
+        if (i < n && conninfo[i] == u'\'') {
+            ++i;
+            while (i < n && conninfo[i] != u'\'') {
+                if (conninfo[i] == u'\\' && i + 1 < n)
+                    ++i;
+                value += conninfo[i++];
+            }
+            ++i;
+        } else {
+            while (i < n && !conninfo[i].isSpace())
+                value += conninfo[i++];
+        }
+        if (key == u"host" || key == u"hostaddr")
+            info.host = value;
+        else if (key == u"port")
+            info.port = value.toInt();
+        else if (key == u"dbname")
+            info.database = value;
+        else if (key == u"user")
+            info.user = value;
+        else if (key == u"password")
+            info.password = value;
+        else
+            extra << key + u'=' + value;
+    }
+    info.options = extra.join(u';');
+    return info;
+}
+
+ConnectionInfo ConnectionInfo::withDatabase(const QString& name) const
+{
+    ConnectionInfo copy = *this;
+    copy.database = name;
+    return copy;
+}
+
+QString ConnectionInfo::displayPath() const
+{
+    if (engine == Engine::SQLite)
+        return QFileInfo(file).absoluteFilePath();
+    return QStringLiteral("PostgreSQL \"%1\" (Data:%2)").arg(host.isEmpty() ? QStringLiteral("localhost") : host, database);
+}
+
+// ---- ReaderLease ---------------------------------------------------------------------------
+
+ReaderLease::ReaderLease(ReaderLease&& other) noexcept
+    : m_owner(std::exchange(other.m_owner, nullptr)), m_name(std::move(other.m_name))
+{
+}
+
+ReaderLease& ReaderLease::operator=(ReaderLease&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_owner = std::exchange(other.m_owner, nullptr);
+        m_name = std::move(other.m_name);
+    }
+    return *this;
+}
+
+ReaderLease::~ReaderLease()
+{
+    release();
+}
+
+QSqlDatabase ReaderLease::connection() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+void ReaderLease::release()
+{
+    if (m_owner)
+        m_owner->releaseReader(m_name);
+    m_owner = nullptr;
+}
+
+// ---- Database ------------------------------------------------------------------------------
+
+Database::Database(ConnectionInfo info, const Schema* schema)
+    : m_info(std::move(info)), m_schema(schema),
+      m_name(QStringLiteral("lumeno-%1").arg(g_connectionSeq.fetchAndAddRelaxed(1)))
+{
+}
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::configure(QSqlDatabase& db) const
+{
+    if (m_info.engine == Engine::SQLite) {
+        db.setDatabaseName(m_info.file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        db.setHostName(m_info.host);
+        if (m_info.port > 0)
+            db.setPort(m_info.port);
+        db.setDatabaseName(m_info.database);
+        db.setUserName(m_info.user);
+        db.setPassword(m_info.password);
+        QString options = m_info.options;
+        if (!options.contains(QStringLiteral("connect_timeout")))
+            options += (options.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("connect_timeout=5");
+        db.setConnectOptions(options);
+        db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    }
+}
+
+void Database::afterOpen(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (m_info.engine == Engine::SQLite) {
+        // A readable header is the first proof that the file is a database at all.
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            throw DbError(QStringLiteral("%1 is not a database file (%2)").arg(m_info.file, driverText(q.lastError())));
+        // WAL lets record sets read a consistent snapshot while the program writes.
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    } else {
+        q.exec(QStringLiteral("SET client_min_messages TO warning"));
+    }
+}
+
+void Database::open(OpenMode mode)
+{
+    if (isOpen())
+        return;
+    if (m_info.engine == Engine::SQLite) {
+        const QFileInfo fi(m_info.file);
+        if (mode == OpenMode::Existing && !fi.exists())
+            throw DbError(QStringLiteral("the database file %1 does not exist").arg(fi.absoluteFilePath()));
+        if (mode == OpenMode::Create) {
+            const QDir dir = fi.absoluteDir();
+            if (!dir.exists() && !QDir().mkpath(dir.absolutePath()))
+                throw DbError(QStringLiteral("cannot create the folder %1").arg(dir.absolutePath()));
+            if (!fi.exists() && !QFileInfo(dir.absolutePath()).isWritable())
+                throw DbError(QStringLiteral("the folder %1 is not writable").arg(dir.absolutePath()));
+        }
+    }
+    const QString driver = m_info.engine == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        throw DbError(QStringLiteral("the Qt driver %1 is not installed").arg(driver));
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_name);
+    configure(db);
+    if (!db.open()) {
+        const QString reason = driverText(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        if (m_info.engine == Engine::SQLite)
+            throw DbError(QStringLiteral("cannot open %1: %2").arg(m_info.file, reason));
+        throw DbError(QStringLiteral("cannot connect to PostgreSQL database \"%1\" on %2: %3")
+                          .arg(m_info.database, m_info.host.isEmpty() ? QStringLiteral("localhost") : m_info.host, reason));
+    }
+    try {
+        afterOpen(db);
+    } catch (...) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw;
+    }
+    if (m_info.engine == Engine::SQLite && mode == OpenMode::Create)
+        QFile::setPermissions(m_info.file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void Database::close()
+{
+    for (const QString& name : std::as_const(m_idleReaders)) {
+        {
+            QSqlDatabase r = QSqlDatabase::database(name, false);
+            r.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    m_idleReaders.clear();
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    m_transactionDepth = 0;
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+int Database::exec(const QString& sql, const QVariantList& values)
+{
+    Query q(*this, sql);
+    q.bindAll(values).exec();
+    return q.rowsAffected();
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& values)
+{
+    Query q(*this, sql);
+    q.setForwardOnly(true);
+    q.bindAll(values).exec();
+    if (!q.next())
+        return {};
+    return q.value(0);
+}
+
+QVariant Database::insert(const QString& tableName, const QVariantMap& values)
+{
+    if (!m_schema)
+        throw DbError(QStringLiteral("no schema description to check table %1 against").arg(tableName));
+    const Table* table = m_schema->table(tableName);
+    if (!table)
+        throw DbError(QStringLiteral("unknown table %1").arg(tableName));
+    QStringList columns;
+    QVariantList bound;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const Column* c = table->column(it.key());
+        if (!c)
+            throw DbError(QStringLiteral("unknown column %1.%2").arg(table->name, it.key()));
+        columns << c->name;
+        bound << it.value();
+    }
+    const Column* id = table->identity();
+    QString sql = QStringLiteral("INSERT INTO ") + table->name;
+    if (columns.isEmpty())
+        sql += QStringLiteral(" DEFAULT VALUES");
+    else
+        sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+               + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
+    if (id)
+        sql += dialect().returning(id->name);
+    Query q(*this, sql);
+    q.bindAll(bound).exec();
+    if (!id)
+        return {};
+    if (engine() == Engine::PostgreSQL)
+        return q.next() ? q.value(0) : QVariant();
+    return q.lastInsertId();
+}
+
+QStringList Database::tableNames() const
+{
+    return connection().tables(QSql::Tables);
+}
+
+QStringList Database::columnNames(const QString& table) const
+{
+    QStringList names;
+    const QSqlRecord rec = connection().record(engine() == Engine::PostgreSQL ? table.toLower() : table);
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
+    return names;
+}
+
+QStringList Database::indexNames() const
+{
+    QSqlQuery q(connection());
+    if (engine() == Engine::SQLite)
+        q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'"));
+    else
+        q.exec(QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()"));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+void Database::beginTransaction()
+{
+    if (m_transactionDepth++ > 0)
+        return;
+    m_rollbackOnly = false;
+    if (!connection().transaction()) {
+        m_transactionDepth = 0;
+        throw DbError(QStringLiteral("cannot begin a transaction: %1").arg(driverText(connection().lastError())));
+    }
+}
+
+void Database::commitTransaction()
+{
+    if (m_transactionDepth == 0)
+        return;
+    if (--m_transactionDepth > 0)
+        return;
+    if (m_rollbackOnly) {
+        connection().rollback();
+        throw DbError(QStringLiteral("the transaction was rolled back by an inner step that failed"));
+    }
+    if (!connection().commit()) {
+        const QString reason = driverText(connection().lastError());
+        connection().rollback();
+        throw DbError(QStringLiteral("cannot commit: %1").arg(reason));
+    }
+}
+
+void Database::rollbackTransaction()
+{
+    if (m_transactionDepth == 0)
+        return;
+    if (--m_transactionDepth > 0) {
+        m_rollbackOnly = true;
+        return;
+    }
+    connection().rollback();
+}
+
+ReaderLease Database::acquireReader()
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("the database is not open"));
+    QString name;
+    if (!m_idleReaders.isEmpty()) {
+        name = m_idleReaders.takeLast();
+        if (!QSqlDatabase::database(name, false).isOpen()) {
+            QSqlDatabase::removeDatabase(name);
+            name.clear();
+        }
+    }
+    if (name.isEmpty()) {
+        name = m_name + QStringLiteral("-r") + QString::number(++m_readerSeq);
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(m_name, name);
+        configure(db);
+        if (!db.open()) {
+            const QString reason = driverText(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw DbError(QStringLiteral("cannot open a reader connection: %1").arg(reason));
+        }
+        if (m_info.engine == Engine::PostgreSQL) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SET client_min_messages TO warning"));
+        }
+    }
+    return ReaderLease(this, name);
+}
+
+void Database::releaseReader(const QString& name)
+{
+    if (!QSqlDatabase::contains(name))
+        return;
+    if (isOpen() && m_idleReaders.size() < kMaxIdleReaders) {
+        m_idleReaders << name;
+        return;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// ---- Transaction ---------------------------------------------------------------------------
+
+Transaction::Transaction(Database& db) : m_db(db)
+{
+    m_db.beginTransaction();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_db.rollbackTransaction();
+}
+
+void Transaction::commit()
+{
+    m_done = true;
+    m_db.commitTransaction();
+}
+
+// ---- Query ---------------------------------------------------------------------------------
+
+Query::Query(Database& db, const QString& sql) : Query(db, db.connection(), sql)
+{
+}
+
+Query::Query(Database& db, const QSqlDatabase& connection, const QString& sql)
+    : m_db(db), m_sql(sql), m_query(connection)
+{
+}
+
+Query& Query::bind(const QVariant& value)
+{
+    m_values << m_db.dialect().toDb(value);
+    return *this;
+}
+
+Query& Query::bindAll(const QVariantList& values)
+{
+    for (const auto& v : values)
+        bind(v);
+    return *this;
+}
+
+Query& Query::setForwardOnly(bool on)
+{
+    m_query.setForwardOnly(on);
+    return *this;
+}
+
+Query& Query::exec()
+{
+    if (!m_query.prepare(m_sql))
+        throw DbError(driverText(m_query.lastError()), m_sql);
+    for (const auto& v : std::as_const(m_values))
+        m_query.addBindValue(v);
+    if (!m_query.exec())
+        throw DbError(driverText(m_query.lastError()), m_sql);
+    m_fieldTypes.clear();
+    if (m_query.isSelect()) {
+        const QSqlRecord rec = m_query.record();
+        for (int i = 0; i < rec.count(); ++i)
+            m_fieldTypes << rec.field(i).metaType().id();
+    }
+    return *this;
+}
+
+QVariant Query::value(int index) const
+{
+    const QVariant v = m_query.value(index);
+    return m_db.dialect().fromDriver(v, index < m_fieldTypes.size() ? m_fieldTypes[index] : 0);
+}
+
+QVariant Query::value(const QString& name) const
+{
+    const int index = m_query.record().indexOf(name);
+    if (index < 0)
+        return {};
+    return value(index);
+}
+
+} // namespace lumeno::db

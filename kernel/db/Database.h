@@ -1,0 +1,134 @@
+#pragma once
+// One open account set (or link database): a SQLite file or a PostgreSQL database behind
+// Qt's drivers, with the dialect that goes with it, the schema description it follows,
+// and a small pool of reader connections on which record sets fetch their packets.
+
+#include "kernel/db/SqlDialect.h"
+
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+namespace lumeno::db {
+
+class Schema;
+
+struct ConnectionInfo {
+    Engine engine = Engine::SQLite;
+    QString file;     // SQLite
+    QString host;     // PostgreSQL
+    int port = 0;     // 0: the server's default
+    QString database; // PostgreSQL database name
+    QString user;
+    QString password;
+    QString options; // further libpq options (sslmode=..., connect_timeout=...)
+
+    static ConnectionInfo sqlite(const QString& file);
+    // A libpq keyword/value string: "host=... port=... dbname=... user=... password=...".
+    static ConnectionInfo postgres(const QString& conninfo);
+    // The same server, another database (administration: create and drop databases).
+    ConnectionInfo withDatabase(const QString& name) const;
+    // What the status bar shows: the file's full path, or PostgreSQL "host" (Data:name).
+    QString displayPath() const;
+};
+
+class Database;
+
+// A reader connection borrowed from the pool; returned when the lease ends.
+class ReaderLease {
+public:
+    ReaderLease() = default;
+    ReaderLease(Database* owner, QString name) : m_owner(owner), m_name(std::move(name)) {}
+    ReaderLease(ReaderLease&& other) noexcept;
+    ReaderLease& operator=(ReaderLease&& other) noexcept;
+    ReaderLease(const ReaderLease&) = delete;
+    ReaderLease& operator=(const ReaderLease&) = delete;
+    ~ReaderLease();
+
+    bool isValid() const { return m_owner != nullptr; }
+    QSqlDatabase connection() const;
+    void release();
+
+private:
+    Database* m_owner = nullptr;
+    QString m_name;
+};
+
+class Database {
+public:
+    enum class OpenMode { Existing, Create };
+
+    explicit Database(ConnectionInfo info, const Schema* schema = nullptr);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens the connection; throws DbError with a message a user can act on.
+    void open(OpenMode mode = OpenMode::Existing);
+    void close();
+    bool isOpen() const;
+
+    Engine engine() const { return m_info.engine; }
+    const SqlDialect& dialect() const { return SqlDialect::of(m_info.engine); }
+    const ConnectionInfo& info() const { return m_info; }
+    QSqlDatabase connection() const;
+
+    // The description this database follows (account set or link database); may be null.
+    const Schema* schema() const { return m_schema; }
+    void setSchema(const Schema* schema) { m_schema = schema; }
+
+    // Runs one statement with bound values; returns the number of rows it touched.
+    int exec(const QString& sql, const QVariantList& values = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString& sql, const QVariantList& values = {});
+    // Inserts one row with bound values and returns the new identity (if the table has one).
+    QVariant insert(const QString& table, const QVariantMap& values);
+
+    // Live structure, for checks: table names and column names as the engine reports them.
+    QStringList tableNames() const;
+    QStringList columnNames(const QString& table) const;
+    QStringList indexNames() const;
+
+    bool inTransaction() const { return m_transactionDepth > 0; }
+
+    ReaderLease acquireReader();
+
+private:
+    friend class Transaction;
+    friend class ReaderLease;
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+    void releaseReader(const QString& name);
+    void configure(QSqlDatabase& db) const;
+    void afterOpen(QSqlDatabase& db);
+
+    ConnectionInfo m_info;
+    const Schema* m_schema = nullptr;
+    QString m_name;
+    int m_transactionDepth = 0;
+    bool m_rollbackOnly = false;
+    QStringList m_idleReaders;
+    int m_readerSeq = 0;
+};
+
+// Begins a transaction (or joins the one in progress); rolls back unless committed.
+// A nested scope that is left without commit marks the whole transaction for rollback.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Database& m_db;
+    bool m_done = false;
+};
+
+} // namespace lumeno::db

@@ -1,0 +1,40 @@
+#pragma once
+// A statement with every value bound: the only way the program hands values to SQL.
+
+#include "kernel/db/Database.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+namespace lumeno::db {
+
+class Query {
+public:
+    Query(Database& db, const QString& sql);
+    // On another connection of the same database (a reader from the pool).
+    Query(Database& db, const QSqlDatabase& connection, const QString& sql);
+
+    Query& bind(const QVariant& value);          // next positional '?'
+    Query& bindAll(const QVariantList& values);
+    Query& exec();                               // throws DbError
+    Query& setForwardOnly(bool on);
+
+    bool next() { return m_query.next(); }
+    QVariant value(int index) const;
+    QVariant value(const QString& name) const;
+    QSqlRecord record() const { return m_query.record(); }
+    int rowsAffected() const { return m_query.numRowsAffected(); }
+    QVariant lastInsertId() const { return m_query.lastInsertId(); }
+    QSqlQuery& raw() { return m_query; }
+    const QString& text() const { return m_sql; }
+
+private:
+    Database& m_db;
+    QString m_sql;
+    QSqlQuery m_query;
+    QVariantList m_values;
+    QList<int> m_fieldTypes;
+};
+
+} // namespace lumeno::db

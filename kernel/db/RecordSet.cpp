@@ -1,0 +1,822 @@
+#include "kernel/db/RecordSet.h"
+
+#include "kernel/db/Query.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace lumeno::db {
+
+namespace {
+
+bool isNumeric(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return RecordSet::compareValues(a, b) == 0 && a.toString() == b.toString();
+}
+
+QString errorText(const QSqlError& e)
+{
+    QString t = e.driverText();
+    const QString d = e.databaseText().trimmed();
+    if (!d.isEmpty())
+        t += QStringLiteral(": ") + d;
+    return t;
+}
+
+} // namespace
+
+RecordSet::RecordSet(Database& db, QObject* parent) : QAbstractTableModel(parent), m_db(db)
+{
+}
+
+RecordSet::~RecordSet()
+{
+    closeCursor();
+}
+
+void RecordSet::setQuery(const QString& sql, const QVariantList& params)
+{
+    m_sql = sql;
+    m_params = params;
+}
+
+void RecordSet::setBaseTable(const QString& table, const QStringList& keyFields)
+{
+    const Schema* schema = m_db.schema();
+    if (!schema)
+        throw DbError(QStringLiteral("no schema description to check table %1 against").arg(table));
+    const Table* t = schema->table(table);
+    if (!t)
+        throw DbError(QStringLiteral("unknown table %1").arg(table));
+    QStringList keys = keyFields.isEmpty() ? t->keyColumns() : keyFields;
+    for (QString& k : keys) {
+        const Column* c = t->column(k);
+        if (!c)
+            throw DbError(QStringLiteral("unknown key column %1.%2").arg(t->name, k));
+        k = c->name;
+    }
+    m_baseTable = t->name;
+    m_keyFields = keys;
+    if (m_open) {
+        for (int f = 0; f < m_fields.size(); ++f)
+            m_baseColumn[f] = t->column(m_fields[f]) ? 1 : 0;
+    }
+}
+
+void RecordSet::open()
+{
+    close();
+    beginResetModel();
+    try {
+        const bool eager = m_packetRecords <= 0 || m_db.inTransaction();
+        QSqlDatabase connection;
+        if (eager) {
+            // Inside a transaction only the main connection sees what the transaction wrote.
+            connection = m_db.connection();
+        } else {
+            m_lease = m_db.acquireReader();
+            connection = m_lease.connection();
+        }
+        m_cursor = std::make_unique<QSqlQuery>(connection);
+        m_cursor->setForwardOnly(true);
+        if (!m_cursor->prepare(m_sql))
+            throw DbError(errorText(m_cursor->lastError()), m_sql);
+        for (const auto& p : std::as_const(m_params))
+            m_cursor->addBindValue(m_db.dialect().toDb(p));
+        if (!m_cursor->exec())
+            throw DbError(errorText(m_cursor->lastError()), m_sql);
+
+        const QSqlRecord rec = m_cursor->record();
+        const Schema* schema = m_db.schema();
+        const Table* base = (schema && !m_baseTable.isEmpty()) ? schema->table(m_baseTable) : nullptr;
+        for (int i = 0; i < rec.count(); ++i) {
+            QString name = rec.fieldName(i);
+            const Column* column = nullptr;
+            if (base)
+                column = base->column(name);
+            if (!column && schema)
+                column = schema->anyColumn(name);
+            if (column)
+                name = column->name;
+            m_fields << name;
+            m_fieldTypes << (column ? column->type : ColumnType::Text);
+            m_typeKnown << (column != nullptr);
+            m_driverTypes << rec.field(i).metaType().id();
+            m_baseColumn << ((base && base->column(name)) ? 1 : 0);
+        }
+        m_open = true;
+        fetchRows(eager ? 0 : m_packetRecords);
+        rebuildView();
+    } catch (...) {
+        closeCursor();
+        m_fields.clear();
+        m_fieldTypes.clear();
+        m_typeKnown.clear();
+        m_driverTypes.clear();
+        m_baseColumn.clear();
+        m_rows.clear();
+        m_view.clear();
+        m_open = false;
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+    Q_EMIT opened();
+}
+
+void RecordSet::close()
+{
+    if (!m_open && m_rows.isEmpty() && m_fields.isEmpty())
+        return;
+    beginResetModel();
+    closeCursor();
+    m_rows.clear();
+    m_view.clear();
+    m_fields.clear();
+    m_fieldTypes.clear();
+    m_typeKnown.clear();
+    m_driverTypes.clear();
+    m_baseColumn.clear();
+    m_open = false;
+    endResetModel();
+}
+
+void RecordSet::refresh()
+{
+    if (hasPendingChanges())
+        throw DbError(QStringLiteral("the record set has changes that were not saved"));
+    const auto conditions = m_conditions;
+    const auto predicate = m_predicate;
+    const auto sortKeys = m_sortKeys;
+    open();
+    if (!conditions.isEmpty() || predicate) {
+        m_conditions = conditions;
+        m_predicate = predicate;
+    }
+    if (!sortKeys.isEmpty())
+        sortBy(sortKeys);
+    else if (isFiltered()) {
+        beginResetModel();
+        rebuildView();
+        endResetModel();
+    }
+}
+
+void RecordSet::closeCursor()
+{
+    m_cursor.reset();
+    m_lease.release();
+}
+
+QVariant RecordSet::normalize(int field, const QVariant& raw) const
+{
+    if (m_typeKnown[field])
+        return m_db.dialect().fromDb(raw, m_fieldTypes[field]);
+    return m_db.dialect().fromDriver(raw, m_driverTypes[field]);
+}
+
+int RecordSet::fetchRows(int limit)
+{
+    if (!m_cursor)
+        return 0;
+    const int columns = int(m_fields.size());
+    int count = 0;
+    while ((limit <= 0 || count < limit)) {
+        if (!m_cursor->next()) {
+            const QSqlError err = m_cursor->lastError();
+            closeCursor();
+            if (err.isValid())
+                throw DbError(errorText(err), m_sql);
+            break;
+        }
+        Row row;
+        row.values.resize(columns);
+        for (int f = 0; f < columns; ++f)
+            row.values[f] = normalize(f, m_cursor->value(f));
+        m_rows.append(std::move(row));
+        ++count;
+    }
+    return count;
+}
+
+bool RecordSet::fetchPacket()
+{
+    if (!m_cursor)
+        return false;
+    const int first = int(m_rows.size());
+    const int fetched = fetchRows(m_packetRecords <= 0 ? 0 : m_packetRecords);
+    if (fetched == 0)
+        return false;
+    QVector<int> added;
+    for (int r = first; r < m_rows.size(); ++r)
+        if (accepts(m_rows[r]))
+            added << r;
+    if (!added.isEmpty()) {
+        beginInsertRows({}, int(m_view.size()), int(m_view.size() + added.size() - 1));
+        m_view += added;
+        endInsertRows();
+    }
+    return true;
+}
+
+void RecordSet::fetchAll()
+{
+    while (fetchPacket()) {
+    }
+}
+
+int RecordSet::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void RecordSet::checkRow(int row) const
+{
+    if (row < 0 || row >= m_view.size())
+        throw DbError(QStringLiteral("no record %1 (the record set holds %2)").arg(row).arg(m_view.size()));
+}
+
+void RecordSet::checkField(int field) const
+{
+    if (field < 0 || field >= m_fields.size())
+        throw DbError(QStringLiteral("no field %1").arg(field));
+}
+
+QVariant RecordSet::value(int row, int field) const
+{
+    checkRow(row);
+    checkField(field);
+    return m_rows[m_view[row]].values[field];
+}
+
+QVariant RecordSet::value(int row, const QString& field) const
+{
+    const int f = fieldIndex(field);
+    if (f < 0)
+        throw DbError(QStringLiteral("no field %1").arg(field));
+    return value(row, f);
+}
+
+QVariantMap RecordSet::record(int row) const
+{
+    checkRow(row);
+    QVariantMap map;
+    const Row& r = m_rows[m_view[row]];
+    for (int f = 0; f < m_fields.size(); ++f)
+        map.insert(m_fields[f], r.values[f]);
+    return map;
+}
+
+void RecordSet::setValue(int row, int field, const QVariant& value)
+{
+    checkRow(row);
+    checkField(field);
+    Row& r = m_rows[m_view[row]];
+    if (sameValue(r.values[field], value) && r.values[field].typeId() == value.typeId())
+        return;
+    if (r.state == RowState::Unchanged) {
+        r.original = r.values;
+        r.state = RowState::Modified;
+    }
+    r.values[field] = value;
+    const QModelIndex ix = index(row, field);
+    Q_EMIT dataChanged(ix, ix);
+}
+
+void RecordSet::setValue(int row, const QString& field, const QVariant& value)
+{
+    const int f = fieldIndex(field);
+    if (f < 0)
+        throw DbError(QStringLiteral("no field %1").arg(field));
+    setValue(row, f, value);
+}
+
+int RecordSet::appendRecord(const QVariantMap& values)
+{
+    if (!m_open)
+        throw DbError(QStringLiteral("the record set is not open"));
+    Row r;
+    r.values.resize(m_fields.size());
+    for (int f = 0; f < m_fields.size(); ++f) {
+        if (m_typeKnown[f] && m_fieldTypes[f] == ColumnType::Date)
+            r.values[f] = QVariant(QMetaType::fromType<QDate>());
+        else if (m_typeKnown[f] && m_fieldTypes[f] == ColumnType::DateTime)
+            r.values[f] = QVariant(QMetaType::fromType<QDateTime>());
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const int f = fieldIndex(it.key());
+        if (f < 0)
+            throw DbError(QStringLiteral("no field %1").arg(it.key()));
+        r.values[f] = it.value();
+    }
+    r.state = RowState::Inserted;
+    m_rows.append(std::move(r));
+    const int row = int(m_view.size());
+    beginInsertRows({}, row, row);
+    m_view.append(int(m_rows.size() - 1));
+    endInsertRows();
+    return row;
+}
+
+void RecordSet::deleteRecord(int row)
+{
+    checkRow(row);
+    const int storage = m_view[row];
+    Row& r = m_rows[storage];
+    beginRemoveRows({}, row, row);
+    if (r.state == RowState::Inserted) {
+        // Never stored: forget it altogether.
+        m_rows.removeAt(storage);
+        m_view.removeAt(row);
+        for (int& v : m_view)
+            if (v > storage)
+                --v;
+    } else {
+        if (r.state == RowState::Unchanged)
+            r.original = r.values;
+        r.state = RowState::Deleted;
+        m_view.removeAt(row);
+    }
+    endRemoveRows();
+}
+
+RecordSet::RowState RecordSet::rowState(int row) const
+{
+    checkRow(row);
+    return m_rows[m_view[row]].state;
+}
+
+bool RecordSet::hasPendingChanges() const
+{
+    return std::any_of(m_rows.cbegin(), m_rows.cend(), [](const Row& r) { return r.state != RowState::Unchanged; });
+}
+
+int RecordSet::pendingChangeCount() const
+{
+    return int(std::count_if(m_rows.cbegin(), m_rows.cend(), [](const Row& r) { return r.state != RowState::Unchanged; }));
+}
+
+QVariant RecordSet::keyValue(const Row& row, int field) const
+{
+    const auto& source = row.original.isEmpty() ? row.values : row.original;
+    return source[field];
+}
+
+void RecordSet::applyUpdates()
+{
+    if (!hasPendingChanges())
+        return;
+    if (m_readOnly)
+        throw DbError(QStringLiteral("the record set is read-only"));
+    if (m_baseTable.isEmpty())
+        throw DbError(QStringLiteral("the record set has no base table to apply its changes to"));
+    const Table* table = m_db.schema()->table(m_baseTable);
+    const SqlDialect& dialect = m_db.dialect();
+    const Column* identity = table->identity();
+    const int identityField = identity ? fieldIndex(identity->name) : -1;
+
+    QList<int> keyFieldIndexes;
+    for (const QString& k : std::as_const(m_keyFields)) {
+        const int f = fieldIndex(k);
+        keyFieldIndexes << f;
+    }
+    auto viewRowOf = [this](int storage) { return int(m_view.indexOf(storage)); };
+    auto keyCondition = [&](const Row& row, int storage, QStringList& where, QVariantList& bound) {
+        for (int i = 0; i < m_keyFields.size(); ++i) {
+            if (keyFieldIndexes[i] < 0)
+                throw ApplyError(QStringLiteral("the key field %1 is not among the fields read").arg(m_keyFields[i]),
+                                 viewRowOf(storage));
+            where << m_keyFields[i] + QStringLiteral(" = ?");
+            bound << keyValue(row, keyFieldIndexes[i]);
+        }
+    };
+
+    QList<QPair<int, QVariant>> newIds;
+    {
+        Transaction tx(m_db);
+        for (int s = 0; s < m_rows.size(); ++s) {
+            const Row& row = m_rows[s];
+            if (row.state == RowState::Unchanged)
+                continue;
+            QString sql;
+            QVariantList bound;
+            try {
+                if (row.state == RowState::Inserted) {
+                    QStringList columns;
+                    for (int f = 0; f < m_fields.size(); ++f) {
+                        if (!m_baseColumn[f] || row.values[f].isNull())
+                            continue;
+                        columns << m_fields[f];
+                        bound << row.values[f];
+                    }
+                    sql = QStringLiteral("INSERT INTO ") + table->name;
+                    if (columns.isEmpty())
+                        sql += QStringLiteral(" DEFAULT VALUES");
+                    else
+                        sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                               + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
+                    const bool wantId = identityField >= 0 && row.values[identityField].isNull();
+                    if (wantId)
+                        sql += dialect.returning(identity->name);
+                    Query q(m_db, sql);
+                    q.bindAll(bound).exec();
+                    if (wantId) {
+                        QVariant id = m_db.engine() == Engine::PostgreSQL ? (q.next() ? q.value(0) : QVariant())
+                                                                           : q.lastInsertId();
+                        newIds.append({s, id});
+                    }
+                } else if (row.state == RowState::Modified) {
+                    QStringList sets;
+                    QStringList checks;
+                    QVariantList checkValues;
+                    for (int f = 0; f < m_fields.size(); ++f) {
+                        if (!m_baseColumn[f] || sameValue(row.values[f], row.original[f]))
+                            continue;
+                        sets << m_fields[f] + QStringLiteral(" = ?");
+                        bound << row.values[f];
+                        // Only what this row changed must still be as it was read.
+                        if (m_fieldTypes[f] != ColumnType::Blob && m_fieldTypes[f] != ColumnType::Memo) {
+                            checks << dialect.nullSafeEquals(m_fields[f]);
+                            checkValues << row.original[f];
+                        }
+                    }
+                    if (sets.isEmpty())
+                        continue;
+                    QStringList where;
+                    keyCondition(row, s, where, bound);
+                    where += checks;
+                    bound += checkValues;
+                    sql = QStringLiteral("UPDATE ") + table->name + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+                          + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+                    Query q(m_db, sql);
+                    q.bindAll(bound).exec();
+                    if (q.rowsAffected() == 0)
+                        throw ApplyError(QStringLiteral("该记录已被其他用户修改或删除，请刷新后重试。"), viewRowOf(s), sql);
+                } else if (row.state == RowState::Deleted) {
+                    QStringList where;
+                    keyCondition(row, s, where, bound);
+                    sql = QStringLiteral("DELETE FROM ") + table->name + QStringLiteral(" WHERE ")
+                          + where.join(QStringLiteral(" AND "));
+                    Query q(m_db, sql);
+                    q.bindAll(bound).exec();
+                }
+            } catch (const ApplyError&) {
+                throw;
+            } catch (const DbError& e) {
+                throw ApplyError(e.message(), viewRowOf(s), e.statement().isEmpty() ? sql : e.statement());
+            }
+        }
+        tx.commit();
+    }
+
+    // Written: the log is now the stored state.
+    for (const auto& [storage, id] : std::as_const(newIds))
+        m_rows[storage].values[identityField] = id;
+    beginResetModel();
+    QList<Row> kept;
+    kept.reserve(m_rows.size());
+    QVector<int> remap(m_rows.size(), -1);
+    for (int s = 0; s < m_rows.size(); ++s) {
+        Row& r = m_rows[s];
+        if (r.state == RowState::Deleted)
+            continue;
+        r.state = RowState::Unchanged;
+        r.original.clear();
+        remap[s] = int(kept.size());
+        kept.append(std::move(r));
+    }
+    m_rows = std::move(kept);
+    QVector<int> view;
+    view.reserve(m_view.size());
+    for (int v : std::as_const(m_view))
+        if (remap[v] >= 0)
+            view << remap[v];
+    m_view = view;
+    endResetModel();
+    Q_EMIT applied();
+}
+
+void RecordSet::cancelUpdates()
+{
+    if (!hasPendingChanges())
+        return;
+    beginResetModel();
+    QList<Row> kept;
+    for (Row& r : m_rows) {
+        if (r.state == RowState::Inserted)
+            continue;
+        if (!r.original.isEmpty())
+            r.values = r.original;
+        r.original.clear();
+        r.state = RowState::Unchanged;
+        kept.append(std::move(r));
+    }
+    m_rows = std::move(kept);
+    rebuildView();
+    endResetModel();
+}
+
+void RecordSet::revertRecord(int row)
+{
+    checkRow(row);
+    const int storage = m_view[row];
+    Row& r = m_rows[storage];
+    if (r.state == RowState::Inserted) {
+        deleteRecord(row);
+        return;
+    }
+    if (r.state == RowState::Modified) {
+        r.values = r.original;
+        r.original.clear();
+        r.state = RowState::Unchanged;
+        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
+}
+
+bool RecordSet::likeMatch(const QString& text, const QString& pattern)
+{
+    QString re;
+    re.reserve(pattern.size() * 2 + 2);
+    re += u'^';
+    for (int i = 0; i < pattern.size(); ++i) {
+        const QChar ch = pattern[i];
+        if (ch == u'\\' && i + 1 < pattern.size()) {
+            re += QRegularExpression::escape(QString(pattern[++i]));
+        } else if (ch == u'%') {
+            re += QStringLiteral(".*");
+        } else if (ch == u'_') {
+            re += u'.';
+        } else {
+            re += QRegularExpression::escape(QString(ch));
+        }
+    }
+    re += u'$';
+    const QRegularExpression rx(re, QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return rx.match(text).hasMatch();
+}
+
+bool RecordSet::accepts(const Row& row) const
+{
+    if (row.state == RowState::Deleted)
+        return false;
+    for (const Condition& c : m_conditions) {
+        const int f = fieldIndex(c.field);
+        if (f < 0)
+            return false;
+        const QVariant& v = row.values[f];
+        const QString text = v.isNull() ? QString() : v.toString();
+        const QString wanted = c.value.toString();
+        switch (c.op) {
+        case Condition::Equal:
+            if (compareValues(v, c.value) != 0)
+                return false;
+            break;
+        case Condition::Like:
+            if (!likeMatch(text, wanted))
+                return false;
+            break;
+        case Condition::Prefix:
+            if (!text.startsWith(wanted, Qt::CaseInsensitive))
+                return false;
+            break;
+        case Condition::Contains:
+            if (!text.contains(wanted, Qt::CaseInsensitive))
+                return false;
+            break;
+        }
+    }
+    return !m_predicate || m_predicate(*this, row.values);
+}
+
+void RecordSet::rebuildView()
+{
+    m_view.clear();
+    m_view.reserve(m_rows.size());
+    for (int s = 0; s < m_rows.size(); ++s)
+        if (accepts(m_rows[s]))
+            m_view << s;
+    if (!m_sortKeys.isEmpty()) {
+        std::stable_sort(m_view.begin(), m_view.end(), [this](int a, int b) {
+            for (const SortKey& k : std::as_const(m_sortKeys)) {
+                const int c = compareValues(m_rows[a].values[k.field], m_rows[b].values[k.field]);
+                if (c != 0)
+                    return k.order == Qt::AscendingOrder ? c < 0 : c > 0;
+            }
+            return false;
+        });
+    }
+}
+
+void RecordSet::setFilter(const QList<Condition>& conditions)
+{
+    for (const Condition& c : conditions)
+        if (m_open && fieldIndex(c.field) < 0)
+            throw DbError(QStringLiteral("no field %1 to filter on").arg(c.field));
+    beginResetModel();
+    m_conditions = conditions;
+    rebuildView();
+    endResetModel();
+}
+
+void RecordSet::setFilterPredicate(Predicate predicate)
+{
+    beginResetModel();
+    m_predicate = std::move(predicate);
+    rebuildView();
+    endResetModel();
+}
+
+void RecordSet::clearFilter()
+{
+    beginResetModel();
+    m_conditions.clear();
+    m_predicate = nullptr;
+    rebuildView();
+    endResetModel();
+}
+
+void RecordSet::sortBy(const QList<SortKey>& keys)
+{
+    for (const SortKey& k : keys)
+        checkField(k.field);
+    fetchAll();
+    beginResetModel();
+    m_sortKeys = keys;
+    rebuildView();
+    endResetModel();
+}
+
+void RecordSet::clearSort()
+{
+    beginResetModel();
+    m_sortKeys.clear();
+    rebuildView();
+    endResetModel();
+}
+
+int RecordSet::compareValues(const QVariant& a, const QVariant& b)
+{
+    const bool an = a.isNull() || (a.typeId() == QMetaType::QString && a.toString().isEmpty());
+    const bool bn = b.isNull() || (b.typeId() == QMetaType::QString && b.toString().isEmpty());
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    if (isNumeric(a) && isNumeric(b)) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.typeId() == QMetaType::QDate && b.typeId() == QMetaType::QDate) {
+        const QDate x = a.toDate(), y = b.toDate();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (isNumeric(a) != isNumeric(b)) {
+        bool ok1 = false, ok2 = false;
+        const double x = a.toString().toDouble(&ok1);
+        const double y = b.toString().toDouble(&ok2);
+        if (ok1 && ok2)
+            return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const int c = a.toString().localeAwareCompare(b.toString());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int RecordSet::locate(const QStringList& fields, const QVariantList& values, LocateOptions options, int from)
+{
+    if (fields.size() != values.size())
+        throw DbError(QStringLiteral("locate needs one value per field"));
+    QList<int> idx;
+    for (const QString& f : fields) {
+        const int i = fieldIndex(f);
+        if (i < 0)
+            throw DbError(QStringLiteral("no field %1 to locate on").arg(f));
+        idx << i;
+    }
+    const Qt::CaseSensitivity cs = options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    auto matches = [&](int row) {
+        const Row& r = m_rows[m_view[row]];
+        for (int k = 0; k < idx.size(); ++k) {
+            const QVariant& v = r.values[idx[k]];
+            const QVariant& want = values[k];
+            if (want.typeId() == QMetaType::QString || options.testFlag(PartialKey) || options.testFlag(CaseInsensitive)) {
+                const QString text = v.isNull() ? QString() : v.toString();
+                const QString w = want.toString();
+                const bool ok = options.testFlag(PartialKey) ? text.startsWith(w, cs) : text.compare(w, cs) == 0;
+                if (!ok)
+                    return false;
+            } else if (compareValues(v, want) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (int row = std::max(0, from);; ++row) {
+        while (row >= m_view.size()) {
+            if (!fetchPacket())
+                return -1;
+        }
+        if (matches(row))
+            return row;
+    }
+}
+
+int RecordSet::locate(const QString& field, const QVariant& value, LocateOptions options)
+{
+    return locate(QStringList{field}, QVariantList{value}, options);
+}
+
+int RecordSet::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_view.size());
+}
+
+int RecordSet::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_fields.size());
+}
+
+QVariant RecordSet::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_view.size() || index.column() >= m_fields.size())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return m_rows[m_view[index.row()]].values[index.column()];
+    return {};
+}
+
+bool RecordSet::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || m_readOnly || !index.isValid())
+        return false;
+    setValue(index.row(), index.column(), value);
+    return true;
+}
+
+QVariant RecordSet::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return m_fields.value(section);
+    return section + 1;
+}
+
+Qt::ItemFlags RecordSet::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!m_readOnly && index.isValid())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool RecordSet::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_open && m_cursor != nullptr;
+}
+
+void RecordSet::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid())
+        fetchPacket();
+}
+
+void RecordSet::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0)
+        clearSort();
+    else
+        sortBy({SortKey{column, order}});
+}
+
+} // namespace lumeno::db

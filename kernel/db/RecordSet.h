@@ -1,0 +1,186 @@
+#pragma once
+// Rows of any SELECT held in memory for a grid or an editor: fetched in packets as the grid
+// scrolls, edited in place with a change log, applied to one base table by key in a single
+// transaction, and filtered, sorted and searched locally.
+
+#include "kernel/db/Database.h"
+#include "kernel/db/DbError.h"
+#include "kernel/db/Schema.h"
+
+#include <QAbstractTableModel>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QSqlQuery;
+
+namespace lumeno::db {
+
+// An apply that the database refused: nothing of the apply was written, every change stays
+// pending, and the row names the record (in the record set's current order) that failed.
+class ApplyError : public DbError {
+public:
+    ApplyError(const QString& message, int row, const QString& statement = {})
+        : DbError(message, statement), m_row(row) {}
+    int row() const { return m_row; }
+
+private:
+    int m_row;
+};
+
+class RecordSet : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum class RowState { Unchanged, Inserted, Modified, Deleted };
+
+    struct Condition {
+        enum Op { Equal, Like, Prefix, Contains };
+        QString field;
+        Op op = Equal;
+        QVariant value;
+    };
+    using Predicate = std::function<bool(const RecordSet& rs, const QVector<QVariant>& values)>;
+
+    enum LocateOption { NoLocateOptions = 0, CaseInsensitive = 1, PartialKey = 2 };
+    Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+
+    static constexpr int kDefaultPacketRecords = 30;
+
+    explicit RecordSet(Database& db, QObject* parent = nullptr);
+    ~RecordSet() override;
+
+    // The statement and its bound values; takes effect at the next open().
+    void setQuery(const QString& sql, const QVariantList& params = {});
+    QString query() const { return m_sql; }
+    // Rows per packet; 0 or less fetches everything at open.
+    void setPacketRecords(int rows) { m_packetRecords = rows; }
+    int packetRecords() const { return m_packetRecords; }
+    // The table applyUpdates writes to; key fields default to the table's identity or key.
+    // Throws DbError for a table or field the schema does not describe.
+    void setBaseTable(const QString& table, const QStringList& keyFields = {});
+    QString baseTable() const { return m_baseTable; }
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool isReadOnly() const { return m_readOnly; }
+
+    void open();  // runs the query and fetches the first packet; throws DbError
+    void close(); // drops rows and pending changes
+    bool isOpen() const { return m_open; }
+    // Runs the query again; refuses while changes are pending.
+    void refresh();
+
+    bool fetchPacket(); // false when nothing more came
+    void fetchAll();
+    bool isFullyFetched() const { return !m_cursor; }
+
+    int fieldCount() const { return int(m_fields.size()); }
+    QString fieldName(int field) const { return m_fields.value(field); }
+    QStringList fieldNames() const { return m_fields; }
+    int fieldIndex(const QString& name) const; // case-insensitive; -1 when absent
+    // What the schema says the field holds (for formatting); Text when unknown.
+    ColumnType fieldType(int field) const { return m_fieldTypes.value(field, ColumnType::Text); }
+
+    int recordCount() const { return int(m_view.size()); }
+    QVariant value(int row, int field) const;
+    QVariant value(int row, const QString& field) const;
+    QVariantMap record(int row) const;
+    void setValue(int row, int field, const QVariant& value);
+    void setValue(int row, const QString& field, const QVariant& value);
+    // Appends a new record (logged as inserted) and returns its row.
+    int appendRecord(const QVariantMap& values = {});
+    void deleteRecord(int row);
+    RowState rowState(int row) const;
+
+    bool hasPendingChanges() const;
+    int pendingChangeCount() const;
+    // Writes every pending change in one transaction: all of them or none. On refusal throws
+    // ApplyError and keeps every change pending.
+    void applyUpdates();
+    void cancelUpdates();
+    void revertRecord(int row);
+
+    void setFilter(const QList<Condition>& conditions);
+    void setFilterPredicate(Predicate predicate);
+    void clearFilter();
+    bool isFiltered() const { return !m_conditions.isEmpty() || bool(m_predicate); }
+
+    struct SortKey {
+        int field;
+        Qt::SortOrder order = Qt::AscendingOrder;
+    };
+    // Sorting needs every row: fetches the rest first.
+    void sortBy(const QList<SortKey>& keys);
+    void clearSort();
+    QList<SortKey> sortKeys() const { return m_sortKeys; }
+
+    // The first row (from `from`) whose fields match; fetches further packets as needed. -1: none.
+    int locate(const QStringList& fields, const QVariantList& values, LocateOptions options = NoLocateOptions,
+               int from = 0);
+    int locate(const QString& field, const QVariant& value, LocateOptions options = NoLocateOptions);
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    void sort(int column, Qt::SortOrder order) override;
+
+    // Orders two values the way a user expects: empty first, numbers by value, dates by date,
+    // text by the locale.
+    static int compareValues(const QVariant& a, const QVariant& b);
+    // LIKE with % and _ (backslash escapes), case-insensitive, as the engines match it.
+    static bool likeMatch(const QString& text, const QString& pattern);
+
+Q_SIGNALS:
+    void opened();
+    void applied();
+
+private:
+    struct Row {
+        QVector<QVariant> values;
+        QVector<QVariant> original; // empty until the row is first modified
+        RowState state = RowState::Unchanged;
+    };
+
+    void checkRow(int row) const;
+    void checkField(int field) const;
+    int fetchRows(int limit); // appends up to limit rows (all when <= 0); returns count
+    void closeCursor();
+    void rebuildView();
+    bool accepts(const Row& row) const;
+    QVariant normalize(int field, const QVariant& raw) const;
+    QVariant keyValue(const Row& row, int field) const;
+
+    Database& m_db;
+    QString m_sql;
+    QVariantList m_params;
+    int m_packetRecords = kDefaultPacketRecords;
+    QString m_baseTable;
+    QStringList m_keyFields;
+    bool m_readOnly = false;
+    bool m_open = false;
+
+    QStringList m_fields;
+    QList<ColumnType> m_fieldTypes;
+    QList<bool> m_typeKnown;
+    QList<int> m_driverTypes;
+    QList<int> m_baseColumn; // field -> 1 when it is a column of the base table
+
+    QList<Row> m_rows;  // storage, in fetch order, new rows at the end
+    QVector<int> m_view; // rows shown, in order
+
+    QList<Condition> m_conditions;
+    Predicate m_predicate;
+    QList<SortKey> m_sortKeys;
+
+    std::unique_ptr<QSqlQuery> m_cursor;
+    ReaderLease m_lease;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(RecordSet::LocateOptions)
+
+} // namespace lumeno::db

@@ -1,0 +1,124 @@
+#include "kernel/session/AppHome.h"
+
+#include "kernel/db/AccountSet.h"
+#include "kernel/db/Database.h"
+#include "kernel/db/DbError.h"
+#include "kernel/db/Query.h"
+#include "kernel/db/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace lumeno {
+
+using namespace lumeno::db;
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerDir =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+void makeFolder(const QString& path)
+{
+    if (QFileInfo(path).isDir())
+        return;
+    if (!QDir().mkpath(path))
+        throw DbError(QStringLiteral("cannot create the folder %1").arg(path));
+    QFile::setPermissions(path, kOwnerDir);
+}
+
+} // namespace
+
+AppHome::AppHome(QString root) : m_root(QDir::cleanPath(QDir(root).absolutePath()))
+{
+}
+
+AppHome AppHome::resolve()
+{
+    const QString env = qEnvironmentVariable("LUMENO_HOME");
+    if (!env.isEmpty())
+        return AppHome(env);
+    QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (data.isEmpty())
+        data = QDir::homePath() + QStringLiteral("/.local/share/lumeno");
+    return AppHome(data);
+}
+
+QString AppHome::linksFile() const
+{
+    return m_root + QStringLiteral("/Links.db");
+}
+
+QString AppHome::databaseFolder() const
+{
+    return m_root + QStringLiteral("/Database");
+}
+
+QString AppHome::imagesFolder() const
+{
+    return m_root + QStringLiteral("/Images");
+}
+
+QString AppHome::defaultAccountSet() const
+{
+    return databaseFolder() + u'/' + QLatin1String(kDefaultDatabase);
+}
+
+AppHome::Created AppHome::ensure()
+{
+    Created created;
+    created.home = !QFileInfo(m_root).isDir();
+    makeFolder(m_root);
+    if (!QFileInfo(m_root).isWritable())
+        throw DbError(QStringLiteral("the folder %1 is not writable").arg(m_root));
+    makeFolder(databaseFolder());
+    makeFolder(imagesFolder());
+
+    if (!QFileInfo::exists(defaultAccountSet())) {
+        const QString partial = defaultAccountSet() + QStringLiteral(".new");
+        QFile::remove(partial);
+        {
+            Database db(ConnectionInfo::sqlite(partial), &Schema::account());
+            db.open(Database::OpenMode::Create);
+            AccountSet::createAccountSet(db);
+            db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        }
+        // Renamed only when complete, so a failed first start never leaves half an account set.
+        QFile::remove(partial + QStringLiteral("-wal"));
+        QFile::remove(partial + QStringLiteral("-shm"));
+        if (!QFile::rename(partial, defaultAccountSet()))
+            throw DbError(QStringLiteral("cannot create %1").arg(defaultAccountSet()));
+        QFile::setPermissions(defaultAccountSet(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        created.accountSet = true;
+    }
+
+    if (!QFileInfo::exists(linksFile())) {
+        Database links(ConnectionInfo::sqlite(linksFile()), &Schema::links());
+        links.open(Database::OpenMode::Create);
+        AccountSet::create(links, Schema::links(), QString::fromLatin1(AccountSet::kLinkSeedFolder));
+        // The default link lists the operators of the account set just made.
+        QStringList operators;
+        {
+            Database account(ConnectionInfo::sqlite(defaultAccountSet()), &Schema::account());
+            account.open();
+            Query q(account, QStringLiteral("SELECT OperatorName FROM DicOperator WHERE OperatorType = ? AND OperatorEnabled = ? "
+                                            "ORDER BY OperatorCode"));
+            q.bind(QStringLiteral("操作员")).bind(true).exec();
+            while (q.next())
+                operators << q.value(0).toString();
+        }
+        links.insert(QStringLiteral("Links"), {{QStringLiteral("LinksCode"), QString::fromLatin1(kDefaultLinkCode)},
+                                               {QStringLiteral("LinksName"), QString::fromUtf8(kDefaultLinkName)},
+                                               {QStringLiteral("LinksSetPassWord"), QString()},
+                                               {QStringLiteral("LinksMode"), QStringLiteral("SQLite")},
+                                               {QStringLiteral("LinksDB"), QString::fromLatin1(kDefaultDatabase)},
+                                               {QStringLiteral("LinksOperator"), operators.join(u',')}});
+        created.links = true;
+    }
+    return created;
+}
+
+} // namespace lumeno
