@@ -7,7 +7,9 @@
 namespace lumeno {
 
 MainWindow::MainWindow(const QString& title, const QString& databasePath, QWidget* parent)
-    : QMainWindow(parent), m_tabs(new QTabWidget(this)), m_database(new QLabel(this))
+    : QMainWindow(parent)
+    , m_tabs(new QTabWidget(this))
+    , m_database(new QLabel(this))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(title);

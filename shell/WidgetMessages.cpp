@@ -32,10 +32,8 @@ MessageButton WidgetMessages::show(const MessageRequest& request)
         QMessageBox::StandardButton theirs;
         const char* caption;
     };
-    const Pair pairs[] = {{MessageButton::Ok, QMessageBox::Ok, "确定"},
-                          {MessageButton::Cancel, QMessageBox::Cancel, "取消"},
-                          {MessageButton::Yes, QMessageBox::Yes, "是"},
-                          {MessageButton::No, QMessageBox::No, "否"}};
+    const Pair pairs[] = {{MessageButton::Ok, QMessageBox::Ok, "确定"}, {MessageButton::Cancel, QMessageBox::Cancel, "取消"},
+        {MessageButton::Yes, QMessageBox::Yes, "是"}, {MessageButton::No, QMessageBox::No, "否"}};
     for (const Pair& p : pairs) {
         if (!(request.buttons & int(p.ours)))
             continue;

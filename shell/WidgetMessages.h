@@ -9,7 +9,7 @@ namespace lumeno {
 
 class WidgetMessages : public Messages {
 public:
-    explicit WidgetMessages(QWidget* parent = nullptr) : m_parent(parent) {}
+    explicit WidgetMessages(QWidget* parent = nullptr) : m_parent(parent) { }
     void setParent(QWidget* parent) { m_parent = parent; }
     MessageButton show(const MessageRequest& request) override;
 

@@ -350,4 +350,4 @@ inline constexpr std::array<std::string_view, 323> kAuthorityCodes{
     "O04Y04A1B09",
 };
 
-}  // namespace lumeno::authority
+} // namespace lumeno::authority

@@ -33,9 +33,10 @@ void AccountSet::create(Database& db, const Schema& schema, const QString& seedF
 {
     const QStringList existing = userTables(db);
     if (!existing.isEmpty() && !force)
-        throw DbError(QStringLiteral("the database is not empty (%1 tables, e.g. %2); use --force to replace the described tables")
-                          .arg(existing.size())
-                          .arg(existing.first()));
+        throw DbError(
+            QStringLiteral("the database is not empty (%1 tables, e.g. %2); use --force to replace the described tables")
+                .arg(existing.size())
+                .arg(existing.first()));
     const Schema* previous = db.schema();
     db.setSchema(&schema);
     try {
@@ -102,7 +103,8 @@ QStringList AccountSet::check(Database& db, const Schema& schema)
             continue;
         for (const Index& ix : t.indexes)
             if (!indexes.contains(ix.name.toLower()))
-                differences << QStringLiteral("missing index %1 on %2 (%3)").arg(ix.name, t.name, ix.columns.join(QStringLiteral(", ")));
+                differences
+                    << QStringLiteral("missing index %1 on %2 (%3)").arg(ix.name, t.name, ix.columns.join(QStringLiteral(", ")));
     }
     return differences;
 }
@@ -118,11 +120,13 @@ void AccountSet::openCreatingPostgres(Database& db)
     }
     const ConnectionInfo info = db.info();
     if (!isPlainIdentifier(info.database))
-        throw DbError(QStringLiteral("\"%1\" is not a database name this tool creates (letters, digits, underscores)").arg(info.database));
+        throw DbError(
+            QStringLiteral("\"%1\" is not a database name this tool creates (letters, digits, underscores)").arg(info.database));
     {
         Database maintenance(info.withDatabase(QStringLiteral("postgres")));
         maintenance.open();
-        maintenance.exec(QStringLiteral("CREATE DATABASE ") + info.database + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"));
+        maintenance.exec(
+            QStringLiteral("CREATE DATABASE ") + info.database + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"));
     }
     db.open();
 }

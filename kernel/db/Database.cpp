@@ -108,7 +108,8 @@ QString ConnectionInfo::displayPath() const
 // ---- ReaderLease ---------------------------------------------------------------------------
 
 ReaderLease::ReaderLease(ReaderLease&& other) noexcept
-    : m_owner(std::exchange(other.m_owner, nullptr)), m_name(std::move(other.m_name))
+    : m_owner(std::exchange(other.m_owner, nullptr))
+    , m_name(std::move(other.m_name))
 {
 }
 
@@ -142,8 +143,9 @@ void ReaderLease::release()
 // ---- Database ------------------------------------------------------------------------------
 
 Database::Database(ConnectionInfo info, const Schema* schema)
-    : m_info(std::move(info)), m_schema(schema),
-      m_name(QStringLiteral("lumeno-%1").arg(g_connectionSeq.fetchAndAddRelaxed(1)))
+    : m_info(std::move(info))
+    , m_schema(schema)
+    , m_name(QStringLiteral("lumeno-%1").arg(g_connectionSeq.fetchAndAddRelaxed(1)))
 {
 }
 
@@ -298,7 +300,7 @@ QVariant Database::insert(const QString& tableName, const QVariantMap& values)
         sql += QStringLiteral(" DEFAULT VALUES");
     else
         sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-               + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
+            + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
     if (id)
         sql += dialect().returning(id->name);
     Query q(*this, sql);
@@ -442,14 +444,9 @@ void Transaction::commit()
 
 // ---- Query ---------------------------------------------------------------------------------
 
-Query::Query(Database& db, const QString& sql) : Query(db, db.connection(), sql)
-{
-}
+Query::Query(Database& db, const QString& sql) : Query(db, db.connection(), sql) { }
 
-Query::Query(Database& db, const QSqlDatabase& connection, const QString& sql)
-    : m_db(db), m_sql(sql), m_query(connection)
-{
-}
+Query::Query(Database& db, const QSqlDatabase& connection, const QString& sql) : m_db(db), m_sql(sql), m_query(connection) { }
 
 Query& Query::bind(const QVariant& value)
 {
@@ -472,17 +469,28 @@ Query& Query::setForwardOnly(bool on)
 
 Query& Query::exec()
 {
-    if (!m_query.prepare(m_sql))
-        throw DbError(driverText(m_query.lastError()), m_sql);
-    for (const auto& v : std::as_const(m_values))
-        m_query.addBindValue(v);
-    if (!m_query.exec())
-        throw DbError(driverText(m_query.lastError()), m_sql);
+    // Without values there is nothing to bind, and PostgreSQL prepares only plain DML.
+    if (m_values.isEmpty()) {
+        if (!m_query.exec(m_sql))
+            throw DbError(driverText(m_query.lastError()), m_sql);
+    } else {
+        if (!m_query.prepare(m_sql))
+            throw DbError(driverText(m_query.lastError()), m_sql);
+        for (const auto& v : std::as_const(m_values))
+            m_query.addBindValue(v);
+        if (!m_query.exec())
+            throw DbError(driverText(m_query.lastError()), m_sql);
+    }
     m_fieldTypes.clear();
+    m_columnTypes.clear();
     if (m_query.isSelect()) {
         const QSqlRecord rec = m_query.record();
-        for (int i = 0; i < rec.count(); ++i)
+        const Schema* schema = m_db.schema();
+        for (int i = 0; i < rec.count(); ++i) {
             m_fieldTypes << rec.field(i).metaType().id();
+            const Column* c = schema ? schema->anyColumn(rec.fieldName(i)) : nullptr;
+            m_columnTypes << (c ? int(c->type) + 1 : 0);
+        }
     }
     return *this;
 }
@@ -490,6 +498,8 @@ Query& Query::exec()
 QVariant Query::value(int index) const
 {
     const QVariant v = m_query.value(index);
+    if (index < m_columnTypes.size() && m_columnTypes[index] > 0)
+        return m_db.dialect().fromDb(v, ColumnType(m_columnTypes[index] - 1));
     return m_db.dialect().fromDriver(v, index < m_fieldTypes.size() ? m_fieldTypes[index] : 0);
 }
 

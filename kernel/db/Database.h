@@ -19,9 +19,9 @@ class Schema;
 
 struct ConnectionInfo {
     Engine engine = Engine::SQLite;
-    QString file;     // SQLite
-    QString host;     // PostgreSQL
-    int port = 0;     // 0: the server's default
+    QString file; // SQLite
+    QString host; // PostgreSQL
+    int port = 0; // 0: the server's default
     QString database; // PostgreSQL database name
     QString user;
     QString password;
@@ -42,7 +42,7 @@ class Database;
 class ReaderLease {
 public:
     ReaderLease() = default;
-    ReaderLease(Database* owner, QString name) : m_owner(owner), m_name(std::move(name)) {}
+    ReaderLease(Database* owner, QString name) : m_owner(owner), m_name(std::move(name)) { }
     ReaderLease(ReaderLease&& other) noexcept;
     ReaderLease& operator=(ReaderLease&& other) noexcept;
     ReaderLease(const ReaderLease&) = delete;

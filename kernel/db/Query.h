@@ -15,12 +15,14 @@ public:
     // On another connection of the same database (a reader from the pool).
     Query(Database& db, const QSqlDatabase& connection, const QString& sql);
 
-    Query& bind(const QVariant& value);          // next positional '?'
+    Query& bind(const QVariant& value); // next positional '?'
     Query& bindAll(const QVariantList& values);
-    Query& exec();                               // throws DbError
+    Query& exec(); // throws DbError
     Query& setForwardOnly(bool on);
 
     bool next() { return m_query.next(); }
+    // Values come back in the type the schema gives the field (a date as QDate on both
+    // engines, a boolean as bool, a number as a number), else as the driver hands them.
     QVariant value(int index) const;
     QVariant value(const QString& name) const;
     QSqlRecord record() const { return m_query.record(); }
@@ -35,6 +37,7 @@ private:
     QSqlQuery m_query;
     QVariantList m_values;
     QList<int> m_fieldTypes;
+    QList<int> m_columnTypes; // ColumnType + 1 where the schema knows the field, else 0
 };
 
 } // namespace lumeno::db

@@ -50,9 +50,7 @@ QString errorText(const QSqlError& e)
 
 } // namespace
 
-RecordSet::RecordSet(Database& db, QObject* parent) : QAbstractTableModel(parent), m_db(db)
-{
-}
+RecordSet::RecordSet(Database& db, QObject* parent) : QAbstractTableModel(parent), m_db(db) { }
 
 RecordSet::~RecordSet()
 {
@@ -246,8 +244,7 @@ bool RecordSet::fetchPacket()
 
 void RecordSet::fetchAll()
 {
-    while (fetchPacket()) {
-    }
+    while (fetchPacket()) { }
 }
 
 int RecordSet::fieldIndex(const QString& name) const
@@ -412,8 +409,8 @@ void RecordSet::applyUpdates()
     auto keyCondition = [&](const Row& row, int storage, QStringList& where, QVariantList& bound) {
         for (int i = 0; i < m_keyFields.size(); ++i) {
             if (keyFieldIndexes[i] < 0)
-                throw ApplyError(QStringLiteral("the key field %1 is not among the fields read").arg(m_keyFields[i]),
-                                 viewRowOf(storage));
+                throw ApplyError(
+                    QStringLiteral("the key field %1 is not among the fields read").arg(m_keyFields[i]), viewRowOf(storage));
             where << m_keyFields[i] + QStringLiteral(" = ?");
             bound << keyValue(row, keyFieldIndexes[i]);
         }
@@ -442,15 +439,15 @@ void RecordSet::applyUpdates()
                         sql += QStringLiteral(" DEFAULT VALUES");
                     else
                         sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                               + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
+                            + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
                     const bool wantId = identityField >= 0 && row.values[identityField].isNull();
                     if (wantId)
                         sql += dialect.returning(identity->name);
                     Query q(m_db, sql);
                     q.bindAll(bound).exec();
                     if (wantId) {
-                        QVariant id = m_db.engine() == Engine::PostgreSQL ? (q.next() ? q.value(0) : QVariant())
-                                                                           : q.lastInsertId();
+                        QVariant id
+                            = m_db.engine() == Engine::PostgreSQL ? (q.next() ? q.value(0) : QVariant()) : q.lastInsertId();
                         newIds.append({s, id});
                     }
                 } else if (row.state == RowState::Modified) {
@@ -475,7 +472,7 @@ void RecordSet::applyUpdates()
                     where += checks;
                     bound += checkValues;
                     sql = QStringLiteral("UPDATE ") + table->name + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-                          + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+                        + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
                     Query q(m_db, sql);
                     q.bindAll(bound).exec();
                     if (q.rowsAffected() == 0)
@@ -484,7 +481,7 @@ void RecordSet::applyUpdates()
                     QStringList where;
                     keyCondition(row, s, where, bound);
                     sql = QStringLiteral("DELETE FROM ") + table->name + QStringLiteral(" WHERE ")
-                          + where.join(QStringLiteral(" AND "));
+                        + where.join(QStringLiteral(" AND "));
                     Query q(m_db, sql);
                     q.bindAll(bound).exec();
                 }

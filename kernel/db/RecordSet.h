@@ -21,8 +21,7 @@ namespace lumeno::db {
 // pending, and the row names the record (in the record set's current order) that failed.
 class ApplyError : public DbError {
 public:
-    ApplyError(const QString& message, int row, const QString& statement = {})
-        : DbError(message, statement), m_row(row) {}
+    ApplyError(const QString& message, int row, const QString& statement = {}) : DbError(message, statement), m_row(row) { }
     int row() const { return m_row; }
 
 private:
@@ -63,7 +62,7 @@ public:
     void setReadOnly(bool on) { m_readOnly = on; }
     bool isReadOnly() const { return m_readOnly; }
 
-    void open();  // runs the query and fetches the first packet; throws DbError
+    void open(); // runs the query and fetches the first packet; throws DbError
     void close(); // drops rows and pending changes
     bool isOpen() const { return m_open; }
     // Runs the query again; refuses while changes are pending.
@@ -114,8 +113,7 @@ public:
     QList<SortKey> sortKeys() const { return m_sortKeys; }
 
     // The first row (from `from`) whose fields match; fetches further packets as needed. -1: none.
-    int locate(const QStringList& fields, const QVariantList& values, LocateOptions options = NoLocateOptions,
-               int from = 0);
+    int locate(const QStringList& fields, const QVariantList& values, LocateOptions options = NoLocateOptions, int from = 0);
     int locate(const QString& field, const QVariant& value, LocateOptions options = NoLocateOptions);
 
     // QAbstractTableModel
@@ -170,7 +168,7 @@ private:
     QList<int> m_driverTypes;
     QList<int> m_baseColumn; // field -> 1 when it is a column of the base table
 
-    QList<Row> m_rows;  // storage, in fetch order, new rows at the end
+    QList<Row> m_rows; // storage, in fetch order, new rows at the end
     QVector<int> m_view; // rows shown, in order
 
     QList<Condition> m_conditions;

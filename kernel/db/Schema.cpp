@@ -15,10 +15,17 @@ struct TypeName {
 };
 
 constexpr TypeName kTypes[] = {
-    {"id", ColumnType::Id},       {"int", ColumnType::Int},         {"bigint", ColumnType::BigInt},
-    {"number", ColumnType::Number}, {"float", ColumnType::Float},   {"text", ColumnType::Text},
-    {"memo", ColumnType::Memo},   {"bool", ColumnType::Bool},       {"date", ColumnType::Date},
-    {"datetime", ColumnType::DateTime}, {"blob", ColumnType::Blob},
+    {"id", ColumnType::Id},
+    {"int", ColumnType::Int},
+    {"bigint", ColumnType::BigInt},
+    {"number", ColumnType::Number},
+    {"float", ColumnType::Float},
+    {"text", ColumnType::Text},
+    {"memo", ColumnType::Memo},
+    {"bool", ColumnType::Bool},
+    {"date", ColumnType::Date},
+    {"datetime", ColumnType::DateTime},
+    {"blob", ColumnType::Blob},
 };
 
 [[noreturn]] void fail(const QString& source, int line, const QString& what)

@@ -49,7 +49,7 @@ public:
     static Schema parse(const QString& text, const QString& sourceName = {});
 
     static const Schema& account(); // the account set, from the compiled-in resources
-    static const Schema& links();   // the link database
+    static const Schema& links(); // the link database
 
     const QList<Table>& tables() const { return m_tables; }
     const Table* table(const QString& name) const; // case-insensitive

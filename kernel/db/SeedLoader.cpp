@@ -5,10 +5,10 @@
 #include "kernel/db/Query.h"
 #include "kernel/db/Schema.h"
 
-#include <QDir>
-#include <QFile>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -131,8 +131,7 @@ int SeedLoader::load(Database& db, const SeedTable& seed)
     for (const Column* c : std::as_const(columns))
         names << c->name;
     const QString sql = QStringLiteral("INSERT INTO ") + table->name + QStringLiteral(" (") + names.join(QStringLiteral(", "))
-                        + QStringLiteral(") VALUES (") + QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))
-                        + u')';
+        + QStringLiteral(") VALUES (") + QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
     QSqlQuery q(db.connection());
     if (!q.prepare(sql))
         throw DbError(QStringLiteral("cannot prepare the seed of %1").arg(table->name), sql);

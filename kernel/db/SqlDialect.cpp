@@ -77,8 +77,8 @@ QString SqlDialect::createTable(const Table& table) const
         if (!keys.isEmpty())
             parts << QStringLiteral("PRIMARY KEY (") + keys.join(QStringLiteral(", ")) + u')';
     }
-    return QStringLiteral("CREATE TABLE ") + table.name + QStringLiteral(" (\n  ")
-           + parts.join(QStringLiteral(",\n  ")) + QStringLiteral("\n)");
+    return QStringLiteral("CREATE TABLE ") + table.name + QStringLiteral(" (\n  ") + parts.join(QStringLiteral(",\n  "))
+        + QStringLiteral("\n)");
 }
 
 QStringList SqlDialect::createIndexes(const Table& table) const
@@ -86,8 +86,7 @@ QStringList SqlDialect::createIndexes(const Table& table) const
     QStringList statements;
     for (const auto& ix : table.indexes)
         statements << (ix.unique ? QStringLiteral("CREATE UNIQUE INDEX ") : QStringLiteral("CREATE INDEX ")) + ix.name
-                          + QStringLiteral(" ON ") + table.name + QStringLiteral(" (")
-                          + ix.columns.join(QStringLiteral(", ")) + u')';
+                + QStringLiteral(" ON ") + table.name + QStringLiteral(" (") + ix.columns.join(QStringLiteral(", ")) + u')';
     return statements;
 }
 

@@ -54,7 +54,7 @@ public:
     QVariant fromDriver(const QVariant& value, int fieldMetaType) const;
 
 private:
-    explicit SqlDialect(Engine engine) : m_engine(engine) {}
+    explicit SqlDialect(Engine engine) : m_engine(engine) { }
     Engine m_engine;
 };
 

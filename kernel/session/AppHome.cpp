@@ -17,8 +17,7 @@ using namespace lumeno::db;
 
 namespace {
 
-constexpr QFileDevice::Permissions kOwnerDir =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kOwnerDir = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 void makeFolder(const QString& path)
 {
@@ -31,9 +30,7 @@ void makeFolder(const QString& path)
 
 } // namespace
 
-AppHome::AppHome(QString root) : m_root(QDir::cleanPath(QDir(root).absolutePath()))
-{
-}
+AppHome::AppHome(QString root) : m_root(QDir::cleanPath(QDir(root).absolutePath())) { }
 
 AppHome AppHome::resolve()
 {
@@ -104,18 +101,19 @@ AppHome::Created AppHome::ensure()
         {
             Database account(ConnectionInfo::sqlite(defaultAccountSet()), &Schema::account());
             account.open();
-            Query q(account, QStringLiteral("SELECT OperatorName FROM DicOperator WHERE OperatorType = ? AND OperatorEnabled = ? "
-                                            "ORDER BY OperatorCode"));
+            Query q(account,
+                QStringLiteral("SELECT OperatorName FROM DicOperator WHERE OperatorType = ? AND OperatorEnabled = ? "
+                               "ORDER BY OperatorCode"));
             q.bind(QStringLiteral("操作员")).bind(true).exec();
             while (q.next())
                 operators << q.value(0).toString();
         }
-        links.insert(QStringLiteral("Links"), {{QStringLiteral("LinksCode"), QString::fromLatin1(kDefaultLinkCode)},
-                                               {QStringLiteral("LinksName"), QString::fromUtf8(kDefaultLinkName)},
-                                               {QStringLiteral("LinksSetPassWord"), QString()},
-                                               {QStringLiteral("LinksMode"), QStringLiteral("SQLite")},
-                                               {QStringLiteral("LinksDB"), QString::fromLatin1(kDefaultDatabase)},
-                                               {QStringLiteral("LinksOperator"), operators.join(u',')}});
+        links.insert(QStringLiteral("Links"),
+            {{QStringLiteral("LinksCode"), QString::fromLatin1(kDefaultLinkCode)},
+                {QStringLiteral("LinksName"), QString::fromUtf8(kDefaultLinkName)},
+                {QStringLiteral("LinksSetPassWord"), QString()}, {QStringLiteral("LinksMode"), QStringLiteral("SQLite")},
+                {QStringLiteral("LinksDB"), QString::fromLatin1(kDefaultDatabase)},
+                {QStringLiteral("LinksOperator"), operators.join(u',')}});
         created.links = true;
     }
     return created;

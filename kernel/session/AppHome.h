@@ -13,9 +13,9 @@ public:
     static AppHome resolve();
 
     QString root() const { return m_root; }
-    QString linksFile() const;      // Links.db
+    QString linksFile() const; // Links.db
     QString databaseFolder() const; // Database/
-    QString imagesFolder() const;   // Images/
+    QString imagesFolder() const; // Images/
     QString defaultAccountSet() const; // Database/Lumeno.db
 
     struct Created {

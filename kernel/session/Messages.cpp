@@ -10,7 +10,7 @@ void Messages::information(const QString& text, const QString& title)
 bool Messages::question(const QString& text, const QString& title)
 {
     return show({MessageIcon::Question, title, text, int(MessageButton::Ok) | int(MessageButton::Cancel), MessageButton::Cancel})
-           == MessageButton::Ok;
+        == MessageButton::Ok;
 }
 
 void Messages::error(const QString& text, const QString& title)

@@ -37,7 +37,8 @@ TestDatabase::TestDatabase(Content content)
 {
     if (onPostgres()) {
         const ConnectionInfo server = serverInfo();
-        const QString name = QStringLiteral("lumeno_t%1_%2").arg(QCoreApplication::applicationPid()).arg(g_seq.fetchAndAddRelaxed(1));
+        const QString name
+            = QStringLiteral("lumeno_t%1_%2").arg(QCoreApplication::applicationPid()).arg(g_seq.fetchAndAddRelaxed(1));
         {
             Database admin(server);
             admin.open();

@@ -17,21 +17,20 @@ using namespace lumeno::db;
 
 namespace {
 
-const char* kUsage =
-    "usage: lumeno-admin <command> [options]\n"
-    "\n"
-    "  init [--home DIR]                      create the application home, its link database\n"
-    "                                         and the default account set (LUMENO_HOME by default)\n"
-    "  init-account-set --sqlite FILE [--force]\n"
-    "  init-account-set --pg CONNINFO [--force]\n"
-    "                                         create an account set (schema and seed) in a new\n"
-    "                                         file or an empty PostgreSQL database\n"
-    "  check [--sqlite FILE | --pg CONNINFO | --home DIR]\n"
-    "                                         compare an account set with the schema description\n"
-    "  schema [--dialect sqlite|postgresql]   print the DDL of an account set\n"
-    "\n"
-    "CONNINFO is a libpq string such as \"host=127.0.0.1 port=5432 dbname=lumeno user=lumeno\";\n"
-    "a password is better kept in ~/.pgpass than on the command line.\n";
+const char* kUsage = "usage: lumeno-admin <command> [options]\n"
+                     "\n"
+                     "  init [--home DIR]                      create the application home, its link database\n"
+                     "                                         and the default account set (LUMENO_HOME by default)\n"
+                     "  init-account-set --sqlite FILE [--force]\n"
+                     "  init-account-set --pg CONNINFO [--force]\n"
+                     "                                         create an account set (schema and seed) in a new\n"
+                     "                                         file or an empty PostgreSQL database\n"
+                     "  check [--sqlite FILE | --pg CONNINFO | --home DIR]\n"
+                     "                                         compare an account set with the schema description\n"
+                     "  schema [--dialect sqlite|postgresql]   print the DDL of an account set\n"
+                     "\n"
+                     "CONNINFO is a libpq string such as \"host=127.0.0.1 port=5432 dbname=lumeno user=lumeno\";\n"
+                     "a password is better kept in ~/.pgpass than on the command line.\n";
 
 struct Options {
     QString command;
@@ -105,15 +104,13 @@ int initAccountSet(const Options& o, QTextStream& out, QTextStream& err)
         Database db(ConnectionInfo::sqlite(o.sqlite), &Schema::account());
         db.open(Database::OpenMode::Create);
         AccountSet::createAccountSet(db, o.force);
-        out << "account set created: " << fi.absoluteFilePath() << " ("
-            << Schema::account().tables().size() << " tables)\n";
+        out << "account set created: " << fi.absoluteFilePath() << " (" << Schema::account().tables().size() << " tables)\n";
         return 0;
     }
     Database db(ConnectionInfo::postgres(o.pg), &Schema::account());
     AccountSet::openCreatingPostgres(db);
     AccountSet::createAccountSet(db, o.force);
-    out << "account set created: " << db.info().displayPath() << " (" << Schema::account().tables().size()
-        << " tables)\n";
+    out << "account set created: " << db.info().displayPath() << " (" << Schema::account().tables().size() << " tables)\n";
     return 0;
 }
 

@@ -1,0 +1,293 @@
+// Record sets on the engine the test runs on: packets as a grid scrolls, the change log and
+// its apply (all or nothing, refusals keep the changes), conflicts with another workstation,
+// local filter, locate and sort, and the model face grids use.
+
+#include "kernel/db/DbError.h"
+#include "kernel/db/Query.h"
+#include "kernel/db/RecordSet.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QDate>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace lumeno::db;
+using lumeno::test::TestDatabase;
+
+namespace {
+
+void fillCars(Database& db, int count)
+{
+    Transaction tx(db);
+    for (int i = 1; i <= count; ++i)
+        db.insert(QStringLiteral("TPrivateCar"),
+            {{"PCarCode", QStringLiteral("YC%1").arg(i, 4, 10, QChar(u'0'))}, {"PCarDate", QDate(2026, 1, 1).addDays(i)},
+                {"PCarMaker", i % 2 ? "张三" : "李四"}, {"PCarDestination", QStringLiteral("dest%1").arg(i)}});
+    tx.commit();
+}
+
+int count(Database& db, const QString& where = {}, const QVariantList& values = {})
+{
+    return db
+        .scalar(QStringLiteral("SELECT count(*) FROM TPrivateCar")
+                + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
+            values)
+        .toInt();
+}
+
+const QString kCars = QStringLiteral("SELECT * FROM TPrivateCar ORDER BY PCarID");
+
+} // namespace
+
+class TestRecordSet : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fetchesInPackets()
+    {
+        TestDatabase t(TestDatabase::Content::Schema);
+        fillCars(t.db(), 100);
+        RecordSet rs(t.db());
+        rs.setQuery(kCars);
+        rs.setPacketRecords(30);
+        rs.open();
+        QCOMPARE(rs.recordCount(), 30);
+        QVERIFY(rs.canFetchMore({}));
+        QCOMPARE(rs.fieldName(rs.fieldIndex(QStringLiteral("pcarcode"))), QStringLiteral("PCarCode"));
+        QCOMPARE(rs.value(0, QStringLiteral("PCarDate")).toDate(), QDate(2026, 1, 2));
+        QSignalSpy inserted(&rs, &QAbstractItemModel::rowsInserted);
+        rs.fetchMore({});
+        QCOMPARE(rs.recordCount(), 60);
+        QCOMPARE(inserted.count(), 1);
+        rs.fetchAll();
+        QCOMPARE(rs.recordCount(), 100);
+        QVERIFY(rs.isFullyFetched());
+        QVERIFY(!rs.fetchPacket());
+        QCOMPARE(rs.value(99, QStringLiteral("PCarCode")).toString(), QStringLiteral("YC0100"));
+
+        RecordSet all(t.db());
+        all.setQuery(QStringLiteral("SELECT PCarCode FROM TPrivateCar WHERE PCarMaker = ?"), {QStringLiteral("张三")});
+        all.setPacketRecords(0);
+        all.open();
+        QCOMPARE(all.recordCount(), 50);
+        QVERIFY(all.isFullyFetched());
+    }
+
+    void editInsertDeleteThenApply()
+    {
+        TestDatabase t(TestDatabase::Content::Schema);
+        fillCars(t.db(), 5);
+        RecordSet rs(t.db());
+        rs.setQuery(kCars);
+        rs.setBaseTable(QStringLiteral("TPrivateCar"));
+        rs.open();
+        rs.setValue(0, QStringLiteral("PCarDestination"), QStringLiteral("机场"));
+        const int added = rs.appendRecord({{"PCarCode", "YC9000"}, {"PCarDate", QDate(2026, 6, 1)}});
+        rs.deleteRecord(1);
+        QCOMPARE(rs.rowState(0), RecordSet::RowState::Modified);
+        QCOMPARE(rs.rowState(added - 1), RecordSet::RowState::Inserted);
+        QCOMPARE(rs.pendingChangeCount(), 3);
+        QCOMPARE(count(t.db()), 5); // nothing written before apply
+
+        rs.applyUpdates();
+        QVERIFY(!rs.hasPendingChanges());
+        QCOMPARE(count(t.db()), 5);
+        QCOMPARE(count(t.db(), QStringLiteral("PCarDestination = ?"), {QStringLiteral("机场")}), 1);
+        QCOMPARE(count(t.db(), QStringLiteral("PCarCode = ?"), {QStringLiteral("YC0002")}), 0);
+        const int row = rs.locate(QStringLiteral("PCarCode"), QStringLiteral("YC9000"));
+        QVERIFY(row >= 0);
+        const QVariant newId = rs.value(row, QStringLiteral("PCarID"));
+        QVERIFY(!newId.isNull());
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT PCarDate FROM TPrivateCar WHERE PCarID = ?"), {newId}).toDate(),
+            QDate(2026, 6, 1));
+
+        // The new row is now stored: editing it updates by its identity.
+        rs.setValue(row, QStringLiteral("PCarPlate"), QStringLiteral("沪A12345"));
+        rs.applyUpdates();
+        QCOMPARE(count(t.db(), QStringLiteral("PCarPlate = ?"), {QStringLiteral("沪A12345")}), 1);
+    }
+
+    void cancelRestoresWhatWasRead()
+    {
+        TestDatabase t(TestDatabase::Content::Schema);
+        fillCars(t.db(), 3);
+        RecordSet rs(t.db());
+        rs.setQuery(kCars);
+        rs.setBaseTable(QStringLiteral("TPrivateCar"));
+        rs.open();
+        rs.setValue(0, QStringLiteral("PCarDestination"), QStringLiteral("changed"));
+        rs.appendRecord({{"PCarCode", "YC7"}});
+        rs.deleteRecord(2);
+        rs.cancelUpdates();
+        QCOMPARE(rs.recordCount(), 3);
+        QCOMPARE(rs.value(0, QStringLiteral("PCarDestination")).toString(), QStringLiteral("dest1"));
+        QCOMPARE(rs.value(2, QStringLiteral("PCarCode")).toString(), QStringLiteral("YC0003"));
+        QVERIFY(!rs.hasPendingChanges());
+
+        rs.setValue(1, QStringLiteral("PCarDestination"), QStringLiteral("x"));
+        rs.revertRecord(1);
+        QCOMPARE(rs.value(1, QStringLiteral("PCarDestination")).toString(), QStringLiteral("dest2"));
+        QVERIFY(!rs.hasPendingChanges());
+    }
+
+    void refusedApplyKeepsEveryChangePending()
+    {
+        TestDatabase t(TestDatabase::Content::Schema);
+        fillCars(t.db(), 3);
+        RecordSet rs(t.db());
+        rs.setQuery(kCars);
+        rs.setBaseTable(QStringLiteral("TPrivateCar"));
+        rs.open();
+        rs.setValue(0, QStringLiteral("PCarDestination"), QStringLiteral("first change"));
+        rs.appendRecord({{"PCarCode", "YC5000"}});
+        const int dup = rs.appendRecord({{"PCarCode", "YC0002"}}); // taken: the unique index refuses it
+        try {
+            rs.applyUpdates();
+            QFAIL("a duplicate number was accepted");
+        } catch (const ApplyError& e) {
+            QCOMPARE(e.row(), dup);
+            QVERIFY(!e.message().isEmpty());
+        }
+        // Nothing of the apply reached the database, and nothing typed is lost.
+        QCOMPARE(count(t.db()), 3);
+        QCOMPARE(count(t.db(), QStringLiteral("PCarDestination = ?"), {QStringLiteral("first change")}), 0);
+        QCOMPARE(rs.pendingChangeCount(), 3);
+        QCOMPARE(rs.value(0, QStringLiteral("PCarDestination")).toString(), QStringLiteral("first change"));
+
+        rs.setValue(dup, QStringLiteral("PCarCode"), QStringLiteral("YC5001"));
+        rs.applyUpdates();
+        QCOMPARE(count(t.db()), 5);
+        QVERIFY(!t.db().inTransaction());
+    }
+
+    void conflictingEditFromAnotherWorkstation()
+    {
+        TestDatabase t(TestDatabase::Content::Schema);
+        fillCars(t.db(), 2);
+        RecordSet rs(t.db());
+        rs.setQuery(kCars);
+        rs.setBaseTable(QStringLiteral("TPrivateCar"));
+        rs.open();
+        auto other = t.openAnother();
+        other->exec(QStringLiteral("UPDATE TPrivateCar SET PCarDestination = ? WHERE PCarCode = ?"),
+            {QStringLiteral("theirs"), QStringLiteral("YC0001")});
+
+        // The same field changed meanwhile: refused, kept pending.
+        rs.setValue(0, QStringLiteral("PCarDestination"), QStringLiteral("mine"));
+        QVERIFY_THROWS_EXCEPTION(ApplyError, rs.applyUpdates());
+        QVERIFY(rs.hasPendingChanges());
+        QCOMPARE(count(t.db(), QStringLiteral("PCarDestination = ?"), {QStringLiteral("theirs")}), 1);
+
+        // Another field of the same record: both edits survive.
+        rs.revertRecord(0);
+        rs.setValue(0, QStringLiteral("PCarPlate"), QStringLiteral("京B1"));
+        rs.applyUpdates();
+        QCOMPARE(count(t.db(), QStringLiteral("PCarDestination = ? AND PCarPlate = ?"),
+                     {QStringLiteral("theirs"), QStringLiteral("京B1")}),
+            1);
+    }
+
+    void filterLocateAndSort()
+    {
+        TestDatabase t(TestDatabase::Content::Schema);
+        {
+            Transaction tx(t.db());
+            const char* types[] = {"01", "0101", "010203", "02", "0201", "1001"};
+            for (int i = 0; i < 60; ++i)
+                t.db().insert(QStringLiteral("TGoods"),
+                    {{"GoodsCode", QStringLiteral("G%1").arg(i, 3, 10, QChar(u'0'))},
+                        {"GoodsName", QStringLiteral("Item %1").arg(i)}, {"GoodsType", QString::fromLatin1(types[i % 6])},
+                        {"GoodsQDPrice", double(i % 7) + 0.5}});
+            tx.commit();
+        }
+        RecordSet rs(t.db());
+        rs.setQuery(QStringLiteral("SELECT GoodsID, GoodsCode, GoodsName, GoodsType, GoodsQDPrice FROM TGoods ORDER BY GoodsID"));
+        rs.setPacketRecords(10);
+        rs.open();
+        // A type node's filter: the node and every code below it, also in packets fetched later.
+        rs.setFilter({{QStringLiteral("GoodsType"), RecordSet::Condition::Like, QStringLiteral("01%")}});
+        const int shownBefore = rs.recordCount();
+        rs.fetchAll();
+        QCOMPARE(rs.recordCount(), 30);
+        QVERIFY(shownBefore < 30);
+        for (int r = 0; r < rs.recordCount(); ++r)
+            QVERIFY(rs.value(r, QStringLiteral("GoodsType")).toString().startsWith(QStringLiteral("01")));
+        rs.clearFilter();
+        QCOMPARE(rs.recordCount(), 60);
+
+        RecordSet lazy(t.db());
+        lazy.setQuery(QStringLiteral("SELECT * FROM TGoods ORDER BY GoodsID"));
+        lazy.setPacketRecords(10);
+        lazy.open();
+        QCOMPARE(lazy.locate(QStringLiteral("GoodsCode"), QStringLiteral("G045")), 45); // beyond the first packet
+        QCOMPARE(lazy.locate(
+                     QStringLiteral("GoodsName"), QStringLiteral("item 5"), RecordSet::CaseInsensitive | RecordSet::PartialKey),
+            5);
+        QCOMPARE(lazy.locate(QStringList{QStringLiteral("GoodsType"), QStringLiteral("GoodsCode")},
+                     QVariantList{QStringLiteral("02"), QStringLiteral("G009")}),
+            9);
+        QCOMPARE(lazy.locate(QStringLiteral("GoodsCode"), QStringLiteral("nothing")), -1);
+
+        rs.sortBy({{rs.fieldIndex(QStringLiteral("GoodsQDPrice")), Qt::DescendingOrder},
+            {rs.fieldIndex(QStringLiteral("GoodsID")), Qt::AscendingOrder}});
+        QCOMPARE(rs.value(0, QStringLiteral("GoodsQDPrice")).toDouble(), 6.5);
+        QCOMPARE(rs.value(0, QStringLiteral("GoodsCode")).toString(), QStringLiteral("G006"));
+        QCOMPARE(rs.value(59, QStringLiteral("GoodsQDPrice")).toDouble(), 0.5);
+    }
+
+    void readsAConsistentSnapshotWhileWriting()
+    {
+        TestDatabase t(TestDatabase::Content::Schema);
+        fillCars(t.db(), 25);
+        RecordSet rs(t.db());
+        rs.setQuery(kCars);
+        rs.setBaseTable(QStringLiteral("TPrivateCar"));
+        rs.setPacketRecords(10);
+        rs.open();
+        rs.appendRecord({{"PCarCode", "YC9999"}});
+        rs.applyUpdates();
+        // The stored new row must not come back a second time from the packets still to fetch.
+        rs.fetchAll();
+        QCOMPARE(rs.recordCount(), 26);
+        int seen = 0;
+        for (int r = 0; r < rs.recordCount(); ++r)
+            seen += rs.value(r, QStringLiteral("PCarCode")).toString() == u"YC9999";
+        QCOMPARE(seen, 1);
+
+        // Inside a transaction a record set sees what the transaction wrote.
+        Transaction tx(t.db());
+        t.db().insert(QStringLiteral("TPrivateCar"), {{"PCarCode", "YC8888"}});
+        RecordSet inside(t.db());
+        inside.setQuery(QStringLiteral("SELECT PCarCode FROM TPrivateCar WHERE PCarCode = ?"), {QStringLiteral("YC8888")});
+        inside.open();
+        QCOMPARE(inside.recordCount(), 1);
+    }
+
+    void modelFaceForGrids()
+    {
+        TestDatabase t(TestDatabase::Content::Schema);
+        fillCars(t.db(), 3);
+        RecordSet rs(t.db());
+        rs.setQuery(kCars);
+        rs.setBaseTable(QStringLiteral("TPrivateCar"));
+        rs.open();
+        QCOMPARE(rs.rowCount(), 3);
+        const int col = rs.fieldIndex(QStringLiteral("PCarDestination"));
+        QCOMPARE(rs.headerData(col, Qt::Horizontal).toString(), QStringLiteral("PCarDestination"));
+        QVERIFY(rs.flags(rs.index(0, col)) & Qt::ItemIsEditable);
+        QSignalSpy changed(&rs, &QAbstractItemModel::dataChanged);
+        QVERIFY(rs.setData(rs.index(2, col), QStringLiteral("港口")));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(rs.data(rs.index(2, col)).toString(), QStringLiteral("港口"));
+        rs.applyUpdates();
+        QCOMPARE(count(t.db(), QStringLiteral("PCarDestination = ?"), {QStringLiteral("港口")}), 1);
+
+        rs.setReadOnly(true);
+        QVERIFY(!rs.setData(rs.index(0, col), QStringLiteral("no")));
+        // A record set cannot be pointed at a table or key the description does not have.
+        QVERIFY_THROWS_EXCEPTION(DbError, rs.setBaseTable(QStringLiteral("TPrivateCar; DROP TABLE TQuo")));
+        QVERIFY_THROWS_EXCEPTION(DbError, rs.setBaseTable(QStringLiteral("TPrivateCar"), {QStringLiteral("Nope")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordSet)
+#include "tst_recordset.moc"
