@@ -126,6 +126,11 @@ void RecordSet::open()
             m_typeKnown << (column != nullptr);
             m_driverTypes << rec.field(i).metaType().id();
             m_baseColumn << ((base && base->column(name)) ? 1 : 0);
+            // Text arrives as text from both drivers: no conversion on the hot path.
+            const int driverType = m_driverTypes.last();
+            m_plainField << (column ? (column->type == ColumnType::Text || column->type == ColumnType::Memo)
+                                    : (driverType == QMetaType::QString || driverType == QMetaType::Int
+                                       || driverType == QMetaType::LongLong));
         }
         m_open = true;
         fetchRows(eager ? 0 : m_packetRecords);
@@ -137,6 +142,7 @@ void RecordSet::open()
         m_typeKnown.clear();
         m_driverTypes.clear();
         m_baseColumn.clear();
+        m_plainField.clear();
         m_rows.clear();
         m_view.clear();
         m_open = false;
@@ -160,6 +166,7 @@ void RecordSet::close()
     m_typeKnown.clear();
     m_driverTypes.clear();
     m_baseColumn.clear();
+    m_plainField.clear();
     m_open = false;
     endResetModel();
 }
@@ -215,7 +222,7 @@ int RecordSet::fetchRows(int limit)
         Row row;
         row.values.resize(columns);
         for (int f = 0; f < columns; ++f)
-            row.values[f] = normalize(f, m_cursor->value(f));
+            row.values[f] = m_plainField[f] ? m_cursor->value(f) : normalize(f, m_cursor->value(f));
         m_rows.append(std::move(row));
         ++count;
     }

@@ -167,6 +167,7 @@ private:
     QList<bool> m_typeKnown;
     QList<int> m_driverTypes;
     QList<int> m_baseColumn; // field -> 1 when it is a column of the base table
+    QList<bool> m_plainField; // field needs no conversion from the driver's value
 
     QList<Row> m_rows; // storage, in fetch order, new rows at the end
     QVector<int> m_view; // rows shown, in order

@@ -186,6 +186,7 @@ void Schema::index()
 {
     m_columnByLower.clear();
     m_columnPosByLower.clear();
+    m_columnPosExact.clear();
     for (int ti = 0; ti < m_tables.size(); ++ti) {
         const Table& t = m_tables[ti];
         for (int ci = 0; ci < t.columns.size(); ++ci) {
@@ -193,6 +194,7 @@ void Schema::index()
             if (!m_columnByLower.contains(lower)) {
                 m_columnByLower.insert(lower, t.columns[ci].name);
                 m_columnPosByLower.insert(lower, {ti, ci});
+                m_columnPosExact.insert(t.columns[ci].name, {ti, ci});
             }
         }
     }
@@ -229,6 +231,8 @@ QString Schema::canonicalColumn(const QString& name) const
 
 const Column* Schema::anyColumn(const QString& name) const
 {
+    if (const auto exact = m_columnPosExact.constFind(name); exact != m_columnPosExact.cend())
+        return &m_tables[exact->first].columns[exact->second];
     const auto it = m_columnPosByLower.constFind(name.toLower());
     if (it == m_columnPosByLower.cend())
         return nullptr;

@@ -69,6 +69,7 @@ private:
     QHash<QString, int> m_tableByLower;
     QHash<QString, QString> m_columnByLower;
     QHash<QString, QPair<int, int>> m_columnPosByLower;
+    QHash<QString, QPair<int, int>> m_columnPosExact; // SQLite hands names back as written
 };
 
 // A name that will be written into a statement: letters, digits and underscores only.
