@@ -2,10 +2,10 @@
 // there, against a bare prepare/step loop over the same 30 rows; and the memory it takes.
 // Usage: bench_recordset [rows]   (default 1,000,000)
 
+#include "kernel/db/RecordSet.h"
 #include "bench/BenchSupport.h"
 #include "kernel/db/AccountSet.h"
 #include "kernel/db/Database.h"
-#include "kernel/db/RecordSet.h"
 #include "kernel/db/Schema.h"
 
 #include <QCoreApplication>
@@ -29,9 +29,9 @@ void fillGoods(const QString& file, int rows)
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
-                       "INSERT INTO TGoods (GoodsCode, GoodsName, GoodsType, GoodsSpec, GoodsModel, GoodsUnits, GoodsQDPrice) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?)",
-                       -1, &st, nullptr);
+        "INSERT INTO TGoods (GoodsCode, GoodsName, GoodsType, GoodsSpec, GoodsModel, GoodsUnits, GoodsQDPrice) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)",
+        -1, &st, nullptr);
     char code[32], name[64];
     for (int i = 1; i <= rows; ++i) {
         std::snprintf(code, sizeof code, "G%07d", i);

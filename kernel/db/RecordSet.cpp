@@ -128,9 +128,9 @@ void RecordSet::open()
             m_baseColumn << ((base && base->column(name)) ? 1 : 0);
             // Text arrives as text from both drivers: no conversion on the hot path.
             const int driverType = m_driverTypes.last();
-            m_plainField << (column ? (column->type == ColumnType::Text || column->type == ColumnType::Memo)
-                                    : (driverType == QMetaType::QString || driverType == QMetaType::Int
-                                       || driverType == QMetaType::LongLong));
+            m_plainField << (column
+                    ? (column->type == ColumnType::Text || column->type == ColumnType::Memo)
+                    : (driverType == QMetaType::QString || driverType == QMetaType::Int || driverType == QMetaType::LongLong));
         }
         m_open = true;
         fetchRows(eager ? 0 : m_packetRecords);
