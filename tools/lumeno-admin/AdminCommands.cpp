@@ -3,8 +3,12 @@
 #include "kernel/db/AccountSet.h"
 #include "kernel/db/Database.h"
 #include "kernel/db/DbError.h"
+#include "kernel/db/Query.h"
 #include "kernel/db/Schema.h"
 #include "kernel/session/AppHome.h"
+#include "tools/datagen/DemoData.h"
+
+#include <QElapsedTimer>
 
 #include <QFileInfo>
 
@@ -28,6 +32,11 @@ const char* kUsage = "usage: lumeno-admin <command> [options]\n"
                      "  check [--sqlite FILE | --pg CONNINFO | --home DIR]\n"
                      "                                         compare an account set with the schema description\n"
                      "  schema [--dialect sqlite|postgresql]   print the DDL of an account set\n"
+                     "  authorities [ACCOUNT SET]              print the authority catalogue as a tree\n"
+                     "  demo-data [ACCOUNT SET] --goods N --clients N --quotes N --lines N [--components N]\n"
+                     "                                         add generated goods, partners, quotes and register rows\n"
+                     "\n"
+                     "ACCOUNT SET is --sqlite FILE, --pg CONNINFO or --home DIR (default: the home's default account set).\n"
                      "\n"
                      "CONNINFO is a libpq string such as \"host=127.0.0.1 port=5432 dbname=lumeno user=lumeno\";\n"
                      "a password is better kept in ~/.pgpass than on the command line.\n";
@@ -39,6 +48,7 @@ struct Options {
     QString pg;
     QString dialect;
     bool force = false;
+    datagen::DemoOptions demo;
 };
 
 std::optional<Options> parse(const QStringList& args, QTextStream& err)
@@ -71,6 +81,24 @@ std::optional<Options> parse(const QStringList& args, QTextStream& err)
                 return std::nullopt;
         } else if (a == u"--force") {
             o.force = true;
+        } else if (a == u"--goods" || a == u"--clients" || a == u"--quotes" || a == u"--lines" || a == u"--components"
+            || a == u"--registers") {
+            QString text;
+            if (!take(text))
+                return std::nullopt;
+            bool ok = false;
+            const int n = text.toInt(&ok);
+            if (!ok || n < 0) {
+                err << "lumeno-admin: " << a << " needs a count, not " << text << "\n";
+                return std::nullopt;
+            }
+            int& field = a == u"--goods" ? o.demo.goods
+                : a == u"--clients"      ? o.demo.clients
+                : a == u"--quotes"       ? o.demo.quotes
+                : a == u"--lines"        ? o.demo.lines
+                : a == u"--components"   ? o.demo.components
+                                         : o.demo.registers;
+            field = n;
         } else {
             err << "lumeno-admin: unknown option " << a << "\n";
             return std::nullopt;
@@ -114,17 +142,67 @@ int initAccountSet(const Options& o, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+ConnectionInfo accountSetOf(const Options& o)
+{
+    if (!o.pg.isEmpty())
+        return ConnectionInfo::postgres(o.pg);
+    if (!o.sqlite.isEmpty())
+        return ConnectionInfo::sqlite(o.sqlite);
+    const AppHome home = o.home.isEmpty() ? AppHome::resolve() : AppHome(o.home);
+    return ConnectionInfo::sqlite(home.defaultAccountSet());
+}
+
+// Opens an existing account set; refuses a database that holds none of its tables.
+void openAccountSet(Database& db)
+{
+    db.open();
+    if (AccountSet::existingTables(db, Schema::account()).isEmpty())
+        throw DbError(QStringLiteral("%1 is not an account set (none of its tables exist)").arg(db.info().displayPath()));
+}
+
+int authorities(const Options& o, QTextStream& out)
+{
+    Database db(accountSetOf(o), &Schema::account());
+    openAccountSet(db);
+    Query q(db,
+        QStringLiteral(
+            "SELECT AuthorityID, AuthorityCode, AuthorityName, AuthorityRemark FROM DicAuthority ORDER BY AuthorityID"));
+    q.exec();
+    int rows = 0;
+    while (q.next()) {
+        const QString id = q.value(0).toString();
+        const QString code = q.value(1).toString();
+        const QString remark = q.value(3).toString();
+        out << QString(qMax(0, int(id.size()) / 2 - 1) * 2, u' ') << id << "  " << q.value(2).toString();
+        if (!code.isEmpty())
+            out << "  [" << code << "]";
+        if (!remark.isEmpty())
+            out << "  (" << remark << ")";
+        out << "\n";
+        ++rows;
+    }
+    out << rows << " entries\n";
+    return 0;
+}
+
+int demoData(const Options& o, QTextStream& out)
+{
+    Database db(accountSetOf(o), &Schema::account());
+    openAccountSet(db);
+    QElapsedTimer timer;
+    timer.start();
+    const datagen::DemoCounts c = datagen::generateDemoData(db, o.demo, [&](const QString& line) {
+        out << line << " (" << timer.elapsed() / 1000.0 << " s)\n";
+        out.flush();
+    });
+    out << "added " << c.goods << " goods, " << c.clients << " partners, " << c.quotes << " quotes and contracts with " << c.lines
+        << " lines, " << c.registers << " register rows in " << timer.elapsed() / 1000.0 << " s\n";
+    return 0;
+}
+
 int check(const Options& o, QTextStream& out, QTextStream& err)
 {
-    ConnectionInfo info;
-    if (!o.pg.isEmpty()) {
-        info = ConnectionInfo::postgres(o.pg);
-    } else if (!o.sqlite.isEmpty()) {
-        info = ConnectionInfo::sqlite(o.sqlite);
-    } else {
-        const AppHome home = o.home.isEmpty() ? AppHome::resolve() : AppHome(o.home);
-        info = ConnectionInfo::sqlite(home.defaultAccountSet());
-    }
+    const ConnectionInfo info = accountSetOf(o);
     Database db(info, &Schema::account());
     db.open();
     const Schema& schema = Schema::account();
@@ -175,6 +253,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return check(*o, out, err);
         if (o->command == u"schema")
             return schemaDdl(*o, out, err);
+        if (o->command == u"authorities")
+            return authorities(*o, out);
+        if (o->command == u"demo-data")
+            return demoData(*o, out);
     } catch (const DbError& e) {
         err << "lumeno-admin: " << e.message() << "\n";
         return 1;
