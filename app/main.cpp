@@ -1,23 +1,23 @@
-// The program: lays out the application home on first start, opens the default account set
-// and shows the main window.
+// The program: lays out the application home on first start, then hands over to the shell
+// (splash, login, main window).
 
-#include "kernel/db/Database.h"
 #include "kernel/db/DbError.h"
-#include "kernel/db/Query.h"
-#include "kernel/db/Schema.h"
 #include "kernel/session/AppHome.h"
-#include "shell/MainWindow.h"
+#include "shell/Shell.h"
 #include "shell/WidgetMessages.h"
+#include "wiring/Wiring.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLocale>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumeno"));
     QApplication::setOrganizationName(QStringLiteral("lumeno"));
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     // Without a CJK face named explicitly, Chinese text may fall back to a Japanese face.
     for (const QString& family : {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")}) {
         if (QFontDatabase::families().contains(family)) {
@@ -28,25 +28,18 @@ int main(int argc, char* argv[])
         }
     }
     lumeno::WidgetMessages messages;
-    using namespace lumeno::db;
+    lumeno::AppHome home = lumeno::AppHome::resolve();
     try {
-        lumeno::AppHome home = lumeno::AppHome::resolve();
         home.ensure();
-        QString title = QStringLiteral("Lumeno");
-        {
-            Database links(ConnectionInfo::sqlite(home.linksFile()), &Schema::links());
-            links.open();
-            const QVariant name = links.scalar(QStringLiteral("SELECT SoftName FROM Apps ORDER BY AppsID LIMIT 1"));
-            if (name.isValid() && !name.toString().isEmpty())
-                title = name.toString();
-        }
-        Database account(ConnectionInfo::sqlite(home.defaultAccountSet()), &Schema::account());
-        account.open();
-        lumeno::MainWindow window(title, account.info().displayPath());
-        window.show();
-        return QApplication::exec();
-    } catch (const DbError& e) {
+    } catch (const lumeno::db::DbError& e) {
         messages.error(e.message());
         return 1;
     }
+    lumeno::shell::Shell shell(home, messages);
+    lumeno::wiring::wireAll(shell);
+    // LUMENO_SPLASH_MS shortens the splash (tests, screenshots); the default keeps 2000 ms.
+    bool ok = false;
+    const int splash = qEnvironmentVariableIntValue("LUMENO_SPLASH_MS", &ok);
+    shell.start(ok ? splash : 2000);
+    return QApplication::exec();
 }

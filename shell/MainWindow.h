@@ -1,22 +1,73 @@
 #pragma once
-// The main window frame: title from the product data, the tab area, the status bar with the
-// account set's path. Its navigation, menus and commands are added as their forms arrive.
+// The main window: navigation panel, large-button toolbar, main menu, status bar with the
+// clock and the business date, and the tab area in which each form lives once.
 
+#include "shell/FormRegistry.h"
+#include "shell/model/Commands.h"
+
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
+class QDateTimeEdit;
 class QLabel;
+class QListWidget;
+class QStackedWidget;
 class QTabWidget;
+class QToolBox;
+class QToolButton;
 
-namespace lumeno {
+namespace lumeno::shell {
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    MainWindow(const QString& title, const QString& databasePath, QWidget* parent = nullptr);
+    MainWindow(AppContext& context, const FormRegistry& registry, QWidget* parent = nullptr);
+
+    // Every show after a login: status bar, title, navigation defaults.
+    void prepareShow();
+
+    // Runs a command: its logged check first, then its form, dialog or action.
+    void run(const Command& command);
+    // The tab-opening procedure: one instance per tab name, re-activated by caption.
+    QWidget* openTab(const QString& caption, const QString& name, const FormRegistry::TabFactory& factory);
+    void closeTab(int index); // also what a form's own "关闭" does
+    void closeAllTabs();
+    QTabWidget* tabs() const { return m_tabs; }
+
+    void toggleNavigation();
+    bool isNavigationVisible() const;
+    // Shift+F12 shows "程序设置"; the about box's F1 shows every revealable item.
+    void revealAppSettings();
+    void revealHidden();
+
+    QAction* commandAction(const QString& objectName) const { return m_actions.value(objectName); }
+    QDateTimeEdit* businessDatePicker() const { return m_date; }
+    QLabel* operatorLabel() const { return m_operator; }
+
+Q_SIGNALS:
+    void changeOperatorRequested();
 
 private:
-    QTabWidget* m_tabs;
-    QLabel* m_database;
+    void buildMenus();
+    void buildToolbar();
+    void buildNavigation();
+    void buildStatusBar();
+    QAction* actionFor(const Command& command, QObject* parent);
+
+    AppContext& m_context;
+    const FormRegistry& m_registry;
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, QPointer<QWidget>> m_forms; // by tab name
+    QToolBox* m_navigation = nullptr;
+    QToolButton* m_navButton = nullptr;
+    QStackedWidget* m_centre = nullptr;
+    QWidget* m_clientPanel = nullptr;
+    QPointer<QTabWidget> m_tabs;
+    QLabel* m_operator = nullptr;
+    QLabel* m_path = nullptr;
+    QLabel* m_clock = nullptr;
+    QDateTimeEdit* m_date = nullptr;
 };
 
-} // namespace lumeno
+} // namespace lumeno::shell

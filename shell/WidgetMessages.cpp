@@ -1,6 +1,7 @@
 #include "shell/WidgetMessages.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -47,6 +48,16 @@ MessageButton WidgetMessages::show(const MessageRequest& request)
         if (clicked == p.theirs)
             return p.ours;
     return MessageButton::Cancel;
+}
+
+QString WidgetMessages::chooseOpenFile(const QString& title, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(m_parent ? m_parent : QApplication::activeWindow(), title, folder, filter);
+}
+
+QString WidgetMessages::chooseSaveFile(const QString& title, const QString& path, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(m_parent ? m_parent : QApplication::activeWindow(), title, path, filter);
 }
 
 } // namespace lumeno

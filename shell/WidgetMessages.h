@@ -12,6 +12,8 @@ public:
     explicit WidgetMessages(QWidget* parent = nullptr) : m_parent(parent) { }
     void setParent(QWidget* parent) { m_parent = parent; }
     MessageButton show(const MessageRequest& request) override;
+    QString chooseOpenFile(const QString& title, const QString& folder, const QString& filter) override;
+    QString chooseSaveFile(const QString& title, const QString& path, const QString& filter) override;
 
 private:
     QWidget* m_parent;

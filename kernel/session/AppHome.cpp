@@ -63,6 +63,11 @@ QString AppHome::defaultAccountSet() const
     return databaseFolder() + u'/' + QLatin1String(kDefaultDatabase);
 }
 
+QString AppHome::helpFile() const
+{
+    return m_root + QStringLiteral("/帮助文件.html");
+}
+
 AppHome::Created AppHome::ensure()
 {
     Created created;
@@ -92,6 +97,19 @@ AppHome::Created AppHome::ensure()
         created.accountSet = true;
     }
 
+    // The help document grows with the program: a newer shipped copy replaces the old one.
+    QFile shippedHelp(QStringLiteral(":/lumeno/help/帮助文件.html"));
+    if (shippedHelp.open(QIODevice::ReadOnly)) {
+        const QByteArray help = shippedHelp.readAll();
+        QFile current(helpFile());
+        if (!current.open(QIODevice::ReadOnly) || current.readAll() != help) {
+            current.close();
+            QFile out(helpFile());
+            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                out.write(help);
+        }
+    }
+
     if (!QFileInfo::exists(linksFile())) {
         Database links(ConnectionInfo::sqlite(linksFile()), &Schema::links());
         links.open(Database::OpenMode::Create);
@@ -108,6 +126,15 @@ AppHome::Created AppHome::ensure()
             while (q.next())
                 operators << q.value(0).toString();
         }
+        // The shipped pictures are the fallback when the home's Images folder has none.
+        QVariantMap pictures;
+        for (const auto& [field, file] :
+            {std::pair{"ImgsLogo", "Logo.png"}, std::pair{"ImgsLogin", "Login.png"}, std::pair{"ImgsAboutUs", "AboutUs.png"}}) {
+            QFile picture(QStringLiteral(":/lumeno/images/") + QLatin1String(file));
+            if (picture.open(QIODevice::ReadOnly))
+                pictures.insert(QLatin1String(field), picture.readAll());
+        }
+        links.insert(QStringLiteral("Imgs"), pictures);
         links.insert(QStringLiteral("Links"),
             {{QStringLiteral("LinksCode"), QString::fromLatin1(kDefaultLinkCode)},
                 {QStringLiteral("LinksName"), QString::fromUtf8(kDefaultLinkName)},

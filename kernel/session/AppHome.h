@@ -17,6 +17,7 @@ public:
     QString databaseFolder() const; // Database/
     QString imagesFolder() const; // Images/
     QString defaultAccountSet() const; // Database/Lumeno.db
+    QString helpFile() const; // 帮助文件.html
 
     struct Created {
         bool home = false;

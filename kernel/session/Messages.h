@@ -22,6 +22,10 @@ class Messages {
 public:
     virtual ~Messages() = default;
     virtual MessageButton show(const MessageRequest& request) = 0;
+    // File choosers go through the same service so that tests can answer them; an empty
+    // result means the user cancelled. `filter` uses Qt's "Name (*.ext)" form.
+    virtual QString chooseOpenFile(const QString& title, const QString& folder, const QString& filter) = 0;
+    virtual QString chooseSaveFile(const QString& title, const QString& path, const QString& filter) = 0;
 
     // "提示" with the information icon.
     void information(const QString& text, const QString& title = QStringLiteral("提示"));

@@ -10,4 +10,14 @@ MessageButton ScriptedMessages::show(const MessageRequest& request)
     return request.defaultButton;
 }
 
+QString ScriptedMessages::chooseOpenFile(const QString&, const QString&, const QString&)
+{
+    return m_files.isEmpty() ? QString() : m_files.takeFirst();
+}
+
+QString ScriptedMessages::chooseSaveFile(const QString&, const QString&, const QString&)
+{
+    return m_files.isEmpty() ? QString() : m_files.takeFirst();
+}
+
 } // namespace lumeno::test

@@ -4,12 +4,17 @@
 #include "kernel/session/Messages.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace lumeno::test {
 
 class ScriptedMessages : public Messages {
 public:
     MessageButton show(const MessageRequest& request) override;
+    QString chooseOpenFile(const QString& title, const QString& folder, const QString& filter) override;
+    QString chooseSaveFile(const QString& title, const QString& path, const QString& filter) override;
+    // Answers for the next file choosers, in order; none scripted means cancelled.
+    void answerFile(const QString& path) { m_files << path; }
 
     // Answers for the next boxes, in order; a box without a scripted answer gets its default.
     void answer(MessageButton button) { m_answers << button; }
@@ -25,6 +30,7 @@ public:
 private:
     QList<MessageRequest> m_shown;
     QList<MessageButton> m_answers;
+    QStringList m_files;
 };
 
 } // namespace lumeno::test

@@ -1,0 +1,45 @@
+#pragma once
+// Document numbers from the rules of DicBill: prefixes, an optional date part and a serial
+// that continues the highest one already used in the document table (across all dates); and
+// goods codes: the type code followed by a serial of the configured length.
+
+#include "kernel/numbering/TkxRecNo.h"
+
+#include <QDate>
+#include <QString>
+
+namespace lumeno::db {
+class Database;
+}
+
+namespace lumeno::numbering {
+
+// The next number of the first rule for the table `tableName` (BillTableName), for the bill
+// date: the highest serial over every number of the table, plus one. A number whose tail is
+// not a number counts as 0. Fills `rule` from DicBill and sets its bill date; a missing rule
+// leaves its fields empty and gives "-" and the serial. Throws DbError when the rule names a
+// table or field the account set does not have.
+QString MakeBillNo(db::Database& db, TkxRecNo& rule, const QString& tableName, const QDate& billDate);
+// The same for the rule numbered `billId`, over the numbers that contain the rule's second
+// prefix (so that rules sharing a table, as quotes and contracts do, keep apart).
+QString MakeBillNoByID(db::Database& db, TkxRecNo& rule, int billId, const QDate& billDate);
+
+// The next goods code: `prefix` (the goods type code) and a serial of n digits, n being the
+// setting "G01QP004" (5 when it is not above 0). It continues the code of the row with the
+// highest GoodsID among those whose code is the prefix plus exactly n characters. Throws
+// DbError for a table or field the account set does not have, or when that code's last n
+// characters are not a number.
+QString MakeGoodsCode(db::Database& db, const QString& prefix, const QString& tableName, const QString& codeField);
+
+// The date part of a kind (0 none, 1 yyyy-mm-dd, 2 yyyymmdd, 3 yy-mm-dd, 4 yymmdd,
+// 5 yyyy-mm, 6 yyyymm, 7 yy-mm, 8 yymm; any other kind none). Empty for an invalid date.
+QString BillDatePart(int kind, const QDate& date);
+// The serial of a stored number: the text after its last "-" (the whole number without one)
+// as an integer; `ok` false (and 0) when that text is not an integer.
+qint64 BillSerial(const QString& number, bool* ok = nullptr);
+// A number of the rule with the serial highest + 1: prefix 1, "-" prefix 2 (prefix 2 alone
+// when prefix 1 is empty), "-" date part when there is one, "-" serial padded with zeros to
+// BillNumLenght digits (never cut). The separators are written even after an empty prefix.
+QString ComposeBillNo(const TkxRecNo& rule, qint64 highest);
+
+} // namespace lumeno::numbering

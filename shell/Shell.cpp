@@ -1,0 +1,121 @@
+#include "shell/Shell.h"
+
+#include "kernel/db/DbError.h"
+#include "shell/DesktopTools.h"
+#include "shell/Dialogs.h"
+#include "shell/LoginWindow.h"
+#include "shell/MainWindow.h"
+#include "shell/model/Pictures.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QSplashScreen>
+#include <QTimer>
+
+namespace lumeno::shell {
+
+Shell::Shell(AppHome home, Messages& messages)
+    : m_home(std::move(home))
+    , m_messages(messages)
+    , m_links(m_home)
+    , m_context{m_session, m_messages, m_links, m_data, {}, nullptr}
+{
+    m_context.noAuthority = [this](const QString& code) { return m_authorityCheck ? m_authorityCheck(m_context, code) : false; };
+    registerBuiltIns();
+}
+
+Shell::~Shell()
+{
+    delete m_login;
+    delete m_main;
+}
+
+void Shell::setAuthorityCheck(std::function<bool(AppContext&, const QString&)> check)
+{
+    m_authorityCheck = std::move(check);
+}
+
+void Shell::registerBuiltIns()
+{
+    auto say = [this](const QString& message) {
+        if (!message.isEmpty())
+            m_messages.information(message);
+    };
+    m_registry.registerAction(QStringLiteral("TfrmPassWord"), [](AppContext& c, const QString&) {
+        PasswordDialog dialog(c, c.mainWindow);
+        dialog.exec();
+    });
+    m_registry.registerAction(QStringLiteral("TfrmAboutUs"), [this](AppContext& c, const QString&) {
+        AboutBox about(c, c.mainWindow);
+        connect(&about, &AboutBox::revealRequested, m_main, &MainWindow::revealHidden);
+        about.exec();
+    });
+    m_registry.registerAction(QStringLiteral("TfrmFormStyle"), [](AppContext& c, const QString&) {
+        SkinChooser chooser(c, c.mainWindow);
+        chooser.exec();
+    });
+    m_registry.registerAction(
+        QStringLiteral("calculator"), [say](AppContext&, const QString&) { say(DesktopTools().calculator()); });
+    m_registry.registerAction(QStringLiteral("notepad"), [say](AppContext&, const QString&) { say(DesktopTools().notepad()); });
+    m_registry.registerAction(QStringLiteral("helpFile"),
+        [this, say](AppContext&, const QString&) { say(DesktopTools().helpFile(m_home.helpFile())); });
+    m_registry.registerAction(QStringLiteral("feedback"), [say](AppContext&, const QString&) { say(DesktopTools().feedback()); });
+    m_registry.registerAction(QStringLiteral("homePage"), [say](AppContext&, const QString&) { say(DesktopTools().homePage()); });
+}
+
+void Shell::start(int splashMs)
+{
+    std::unique_ptr<QSplashScreen> splash;
+    if (splashMs > 0) {
+        splash = std::make_unique<QSplashScreen>(
+            QPixmap::fromImage(LoadImage(m_links, QStringLiteral("ImgsLogo"), QStringLiteral("Logo.bmp"))));
+        splash->setObjectName(QStringLiteral("frmLogo"));
+        splash->show();
+        QApplication::processEvents();
+        QEventLoop wait;
+        QTimer::singleShot(splashMs, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    m_main = new MainWindow(m_context, m_registry);
+    m_context.mainWindow = m_main;
+    connect(m_main, &MainWindow::changeOperatorRequested, this, &Shell::changeOperator);
+
+    const AppsRow apps = m_links.apps();
+    m_session.AppTitle = apps.title();
+    m_session.LastLoginUser = apps.LastUser;
+    QApplication::setApplicationDisplayName(m_session.AppTitle);
+
+    m_login = new LoginWindow(m_links, m_session, m_messages);
+    m_login->setWindowTitle(QStringLiteral("系统登录"));
+    connect(m_login, &LoginWindow::loggedIn, this, &Shell::onLoggedIn);
+    connect(m_login, &QDialog::rejected, qApp, [] { QApplication::exit(0); });
+    m_login->prepare();
+    m_login->show();
+    if (splash)
+        splash->finish(m_login);
+}
+
+void Shell::onLoggedIn()
+{
+    try {
+        m_data.attach(m_login->takeDatabase(), m_session);
+    } catch (const db::DbError& e) {
+        m_messages.error(e.message());
+        m_login->show();
+        return;
+    }
+    m_main->prepareShow();
+    m_main->showMaximized();
+}
+
+void Shell::changeOperator()
+{
+    m_main->hide();
+    m_main->closeAllTabs();
+    m_session.clearLogin();
+    m_data.detach();
+    m_login->prepare();
+    m_login->show();
+}
+
+} // namespace lumeno::shell

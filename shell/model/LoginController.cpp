@@ -1,0 +1,118 @@
+#include "shell/model/LoginController.h"
+
+#include "kernel/crypto/PasswordHash.h"
+#include "kernel/db/DbError.h"
+#include "kernel/db/Query.h"
+#include "kernel/db/Schema.h"
+
+namespace lumeno::shell {
+
+using namespace lumeno::db;
+
+namespace {
+
+bool isAuthenticationFailure(const QString& message)
+{
+    return message.contains(QStringLiteral("password authentication failed"))
+        || message.contains(QStringLiteral("no password supplied"));
+}
+
+} // namespace
+
+bool verifyOperatorPassword(Database& db, const QString& operatorCode, const QString& stored, const QString& typed)
+{
+    if (!crypto::PasswordHash::verify(stored, typed))
+        return false;
+    if (crypto::PasswordHash::needsUpgrade(stored))
+        db.exec(QStringLiteral("UPDATE DicOperator SET OperatorPassWord = ? WHERE OperatorCode = ?"),
+            {crypto::PasswordHash::hash(typed), operatorCode});
+    return true;
+}
+
+LoginController::Result LoginController::login(const QString& linkCode, const QString& user, const QString& password,
+    const QDateTime& loginDate, const QString& serverPassword)
+{
+    if (user.isEmpty())
+        return {Outcome::EmptyUser, QString::fromUtf8(kEmptyUser)};
+    const auto link = m_links.link(linkCode);
+    if (!link)
+        return {Outcome::NoLink, QStringLiteral("请选择登录链接！")};
+    m_links.setLastUser(user);
+
+    const ConnectionInfo info = m_links.connectionFor(*link, serverPassword);
+    const QString key = info.displayPath() + u'|' + info.user;
+    if (!m_db || !m_db->isOpen() || key != m_openKey || !serverPassword.isEmpty()) {
+        m_db.reset();
+        auto db = std::make_unique<Database>(info, &Schema::account());
+        try {
+            db->open();
+        } catch (const DbError& e) {
+            if (link->isServer() && isAuthenticationFailure(e.message()))
+                return {Outcome::ServerPasswordNeeded, e.message()};
+            return {Outcome::ConnectionFailed, e.message()};
+        }
+        m_db = std::move(db);
+        m_openKey = key;
+    }
+
+    Query q(*m_db,
+        QStringLiteral("SELECT OperatorCode, OperatorPassWord, OperatorRole, OperatorDept FROM DicOperator "
+                       "WHERE OperatorName = ? AND OperatorType = ? AND OperatorEnabled = ? ORDER BY OperatorCode"));
+    q.bind(user).bind(QStringLiteral("操作员")).bind(true).exec();
+    QString code, role, dept;
+    bool found = false;
+    while (q.next()) {
+        // Names are not unique by constraint: any enabled operator of that name whose password fits.
+        if (verifyOperatorPassword(*m_db, q.value(0).toString(), q.value(1).toString(), password)) {
+            code = q.value(0).toString();
+            role = q.value(2).toString();
+            dept = q.value(3).toString();
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return {Outcome::BadPassword, QString::fromUtf8(kBadPassword)};
+
+    m_session.CurOperatorName = user;
+    m_session.CurOperatorCode = code;
+    m_session.CurOperatorDept = dept;
+    m_session.CurRoleCode = role.isEmpty()
+        ? QString()
+        : m_db->scalar(QStringLiteral("SELECT OperatorCode FROM DicOperator WHERE OperatorName = ?"), {role}).toString();
+    m_session.YeWuDate = loginDate;
+    m_session.DBMode = link->isServer() ? 2 : 1;
+    m_session.DBPath = info.displayPath();
+    m_session.LinkCode = link->LinksCode;
+    m_session.LinkDB = link->LinksDB;
+    m_session.LinkServer = link->LinksServer;
+    m_session.LinkUser = link->LinksUser;
+    return {Outcome::LoggedIn, {}};
+}
+
+QString changePassword(
+    Database& db, const Session& session, const QString& oldPassword, const QString& newPassword, const QString& checkPassword)
+{
+    if (newPassword != checkPassword)
+        return QStringLiteral("新设密码与验证密码不一致，请重新输入！");
+    if (newPassword == oldPassword)
+        return QStringLiteral("新设密码与原始密码一致，请重新输入！");
+    Query q(db,
+        QStringLiteral("SELECT OperatorCode, OperatorPassWord FROM DicOperator WHERE OperatorName = ? AND OperatorType = ? "
+                       "AND OperatorEnabled = ?"));
+    q.bind(session.CurOperatorName).bind(QStringLiteral("操作员")).bind(true).exec();
+    QString code;
+    while (q.next()) {
+        if (crypto::PasswordHash::verify(q.value(1).toString(), oldPassword)) {
+            code = q.value(0).toString();
+            break;
+        }
+    }
+    if (code.isEmpty())
+        return QString::fromUtf8(LoginController::kBadPassword);
+    db.exec(QStringLiteral("UPDATE DicOperator SET OperatorPassWord = ? WHERE OperatorCode = ?"),
+        {crypto::PasswordHash::hash(newPassword), code});
+    return {};
+}
+
+} // namespace lumeno::shell

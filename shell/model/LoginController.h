@@ -1,0 +1,51 @@
+#pragma once
+// Logging in to an account set through a link: the checks and messages of the login window,
+// the session values it fills, and the password change of the logged-in operator.
+
+#include "kernel/db/Database.h"
+#include "kernel/session/Session.h"
+#include "shell/model/LinkStore.h"
+
+#include <QDateTime>
+
+#include <memory>
+
+namespace lumeno::shell {
+
+class LoginController {
+public:
+    enum class Outcome { LoggedIn, EmptyUser, NoLink, BadPassword, ServerPasswordNeeded, ConnectionFailed };
+
+    struct Result {
+        Outcome outcome = Outcome::ConnectionFailed;
+        QString message; // what the login window shows
+    };
+
+    static constexpr const char* kEmptyUser = "请选择登录用户！";
+    static constexpr const char* kBadPassword = "用户密码错误，请重新输入！";
+
+    LoginController(LinkStore& links, Session& session) : m_links(links), m_session(session) { }
+
+    // Opens the link's account set, checks the operator and fills the session. The database
+    // stays open after a failed password, as the shared connection does.
+    Result login(const QString& linkCode, const QString& user, const QString& password, const QDateTime& loginDate,
+        const QString& serverPassword = {});
+
+    db::Database* database() const { return m_db.get(); }
+    std::unique_ptr<db::Database> takeDatabase() { return std::move(m_db); }
+
+private:
+    LinkStore& m_links;
+    Session& m_session;
+    std::unique_ptr<db::Database> m_db;
+    QString m_openKey;
+};
+
+// "修改登录密码": returns the message to show, or an empty text when the password was changed.
+QString changePassword(db::Database& db, const Session& session, const QString& oldPassword, const QString& newPassword,
+    const QString& checkPassword);
+
+// Checks an operator's stored password; an old cipher text that matches is replaced by a hash.
+bool verifyOperatorPassword(db::Database& db, const QString& operatorCode, const QString& stored, const QString& typed);
+
+} // namespace lumeno::shell
