@@ -121,8 +121,8 @@ void MainWindow::buildNavigation()
 {
     m_navigation = new QToolBox(this);
     m_navigation->setObjectName(QStringLiteral("rzgrpbrMain"));
-    m_navigation->setMinimumWidth(150);
-    m_navigation->setMaximumWidth(220);
+    m_navigation->setMinimumWidth(160);
+    m_navigation->setMaximumWidth(240);
     QHash<QString, QListWidget*> groups;
     for (const Command& c : mainCommands()) {
         if (c.place != CommandPlace::Navigation)
@@ -132,13 +132,11 @@ void MainWindow::buildNavigation()
         if (!list) {
             list = new QListWidget(m_navigation);
             list->setObjectName(QStringLiteral("grp") + QString::number(groups.size() + 1));
-            list->setViewMode(QListView::IconMode);
-            list->setFlow(QListView::TopToBottom);
-            list->setWrapping(false);
-            list->setMovement(QListView::Static);
-            list->setIconSize(QSize(32, 32));
-            list->setGridSize(QSize(140, 64));
+            list->setViewMode(QListView::ListMode);
+            list->setIconSize(QSize(24, 24));
+            list->setSpacing(3);
             list->setFrameShape(QFrame::NoFrame);
+            list->setCursor(Qt::PointingHandCursor);
             groups.insert(group, list);
             m_navigation->addItem(list, group);
             connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
@@ -151,7 +149,7 @@ void MainWindow::buildNavigation()
         auto* item = new QListWidgetItem(a->icon(), c.caption(), list);
         item->setData(Qt::UserRole, c.objectName);
         item->setHidden(c.hidden);
-        item->setTextAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        item->setSizeHint(QSize(0, 34));
         if (!a->isEnabled())
             item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
     }
