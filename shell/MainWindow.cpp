@@ -329,6 +329,13 @@ void MainWindow::revealAppSettings()
         a->setVisible(true);
 }
 
+void MainWindow::hideAppSettings()
+{
+    for (const char* name : {"mniAppSet", "mniSepSqlMng"})
+        if (QAction* a = m_actions.value(QLatin1String(name)))
+            a->setVisible(false);
+}
+
 void MainWindow::revealHidden()
 {
     for (const Command& c : mainCommands())

@@ -40,6 +40,8 @@ public:
     // Shift+F12 shows "程序设置"; the about box's F1 shows every revealable item.
     void revealAppSettings();
     void revealHidden();
+    // The program settings window hides its own item again (and the line above "后台管理").
+    void hideAppSettings();
 
     QAction* commandAction(const QString& objectName) const { return m_actions.value(objectName); }
     QDateTimeEdit* businessDatePicker() const { return m_date; }

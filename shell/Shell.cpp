@@ -5,6 +5,7 @@
 #include "shell/Dialogs.h"
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
+#include "shell/SettingsWindows.h"
 #include "shell/model/Pictures.h"
 
 #include <QApplication>
@@ -20,7 +21,11 @@ Shell::Shell(AppHome home, Messages& messages)
     , m_links(m_home)
     , m_context{m_session, m_messages, m_links, m_data, {}, nullptr}
 {
-    m_context.noAuthority = [this](const QString& code) { return m_authorityCheck ? m_authorityCheck(m_context, code) : false; };
+    m_context.noAuthority = [this](const QString& code) {
+        if (m_authorityCheck)
+            return m_authorityCheck(m_context, code);
+        return !m_rights || m_rights->NoAuthority(code, true);
+    };
     registerBuiltIns();
 }
 
@@ -99,6 +104,7 @@ void Shell::onLoggedIn()
 {
     try {
         m_data.attach(m_login->takeDatabase(), m_session);
+        m_rights = std::make_unique<authority::AuthorityCheck>(*m_data.database(), m_session, m_messages);
     } catch (const db::DbError& e) {
         m_messages.error(e.message());
         m_login->show();
@@ -113,6 +119,7 @@ void Shell::changeOperator()
     m_main->hide();
     m_main->closeAllTabs();
     m_session.clearLogin();
+    m_rights.reset();
     m_data.detach();
     m_login->prepare();
     m_login->show();

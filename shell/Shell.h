@@ -2,6 +2,7 @@
 // The program's life: splash, link database and title, login, the main window, change of
 // operator and exit. It owns the session, the data module and the registry of forms.
 
+#include "kernel/authority/AuthorityCheck.h"
 #include "kernel/session/AppHome.h"
 #include "kernel/session/Session.h"
 #include "shell/AppContext.h"
@@ -29,8 +30,10 @@ public:
     Session& session() { return m_session; }
     LinkStore& links() { return m_links; }
     DataModule& data() { return m_data; }
-    // The logged authority check every command makes first (true: refused).
+    // The logged authority check every command makes first (true: refused). By default the
+    // operator's and his role's rights in the account set; tests may put another in its place.
     void setAuthorityCheck(std::function<bool(AppContext&, const QString&)> check);
+    authority::AuthorityCheck* rights() const { return m_rights.get(); }
 
     // Start-up: splash for `splashMs`, title from the link database, the login window.
     void start(int splashMs);
@@ -52,6 +55,7 @@ private:
     FormRegistry m_registry;
     AppContext m_context;
     std::function<bool(AppContext&, const QString&)> m_authorityCheck;
+    std::unique_ptr<authority::AuthorityCheck> m_rights;
     QPointer<LoginWindow> m_login;
     QPointer<MainWindow> m_main;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The link database: which account sets exist and how to reach them, the product data, the
-// skins and the fallback pictures. Opened per operation and closed again, like the original.
+// skins and the fallback pictures. Opened per operation and closed again: no connection stays.
 
 #include "kernel/db/Database.h"
 #include "kernel/session/AppHome.h"

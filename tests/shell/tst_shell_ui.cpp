@@ -2,19 +2,23 @@
 // container removed with its last tab), commands refused by their check, the navigation
 // default, a change of operator, and the link dialogs' refusals.
 
+#include "kernel/config/ConfigStore.h"
 #include "kernel/db/Database.h"
 #include "kernel/db/Schema.h"
 #include "kernel/session/AppHome.h"
 #include "shell/LinkDialogs.h"
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
+#include "shell/SettingsWindows.h"
 #include "shell/Shell.h"
 #include "tests/support/ScriptedMessages.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -172,6 +176,44 @@ private Q_SLOTS:
         QCOMPARE(f.shell->session().YeWuDate.date(), QDate(2027, 1, 2));
     }
 
+    void theAccountSetsRightsGuardCommands()
+    {
+        QTemporaryDir dir;
+        AppHome home(dir.path());
+        home.ensure();
+        {
+            db::Database db(db::ConnectionInfo::sqlite(home.defaultAccountSet()), &db::Schema::account());
+            db.open();
+            db.insert(QStringLiteral("DicOperator"),
+                {{"OperatorCode", "0888"}, {"OperatorName", "新人"}, {"OperatorType", "操作员"}, {"OperatorPassWord", ""},
+                    {"OperatorEnabled", true}});
+        }
+        ScriptedMessages messages;
+        Shell shell(home, messages);
+        int created = 0;
+        shell.registry().registerTab(QStringLiteral("TfrmQuote"), [&created](AppContext&, QWidget* parent) {
+            ++created;
+            return new QLabel(parent);
+        });
+        shell.start(0);
+        shell.loginWindow()->userCombo()->setCurrentText(QStringLiteral("新人"));
+        QVERIFY(shell.loginWindow()->tryLogin());
+        shell.mainWindow()->run(command(QStringLiteral("nviQuote")));
+        QCOMPARE(created, 0);
+        QCOMPARE(messages.lastText(), QStringLiteral("您没有该操作权限，请联系管理员！"));
+        shell.changeOperator();
+        shell.loginWindow()->userCombo()->setCurrentText(QStringLiteral("Admin"));
+        QVERIFY(shell.loginWindow()->tryLogin());
+        shell.mainWindow()->run(command(QStringLiteral("nviQuote")));
+        QCOMPARE(created, 1);
+        QCOMPARE(shell.context()
+                     .db()
+                     .scalar(QStringLiteral("SELECT count(*) FROM SysLog WHERE LogACode = ? AND LogOName = ?"),
+                         {QStringLiteral("Y01Y01A1"), QStringLiteral("Admin")})
+                     .toInt(),
+            1);
+    }
+
     void linkDialogRefusesBadSettings()
     {
         Fixture f;
@@ -233,6 +275,68 @@ private Q_SLOTS:
         login->deleteLink();
         QCOMPARE(f.shell->links().links().size(), 0);
         QCOMPARE(int(f.messages.shown().size()), boxes);
+    }
+
+    void accountPropertiesWriteEverySetting()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        db::Database& db = f.shell->context().db();
+        AccountWindow window(f.shell->context());
+        QVERIFY(!window.check(QStringLiteral("S01QP001"))->isVisibleTo(&window)); // hidden check boxes
+        QCOMPARE(window.goodsCodeLength()->value(), 5);
+        window.check(QStringLiteral("S01QP002"))->setChecked(true);
+        window.memo(QStringLiteral("Y01QP003"))->setPlainText(QStringLiteral("SUM(QuosPrice)"));
+        window.goodsCodeLength()->setValue(3);
+        window.save();
+        QCOMPARE(f.messages.lastText(), QStringLiteral("商品编号的长度不能低于5，系统将自动设置长度为5。"));
+        QVERIFY(config::GetConfigValue(db, QStringLiteral("S01QP002")));
+        QCOMPARE(config::GetConfigText(db, QStringLiteral("Y01QP003")), QStringLiteral("SUM(QuosPrice)"));
+        QCOMPARE(config::GetConfigInt(db, QStringLiteral("G01QP004")), 5);
+    }
+
+    void programSettingsKeepProductDataAndRepairTheAccountSet()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        db::Database& db = f.shell->context().db();
+        MainWindow* main = f.shell->mainWindow();
+        main->revealHidden();
+        AppSetWindow window(f.shell->context(), main);
+        window.version()->setText(QStringLiteral("2.0"));
+        window.saveProduct();
+        QCOMPARE(f.shell->links().apps().Version, QStringLiteral("2.0"));
+        QVERIFY(!main->commandAction(QStringLiteral("mniAppSet"))->isVisible());
+
+        // The settings come back from the shipped account set, after a question.
+        config::SetConfigInt(db, QStringLiteral("G01QP004"), 9);
+        db.exec(QStringLiteral("DELETE FROM SysConfig WHERE ConfigCode = ?"), {QStringLiteral("S01QP002")});
+        f.messages.answer(MessageButton::Cancel);
+        window.syncSysConfig();
+        QCOMPARE(config::GetConfigInt(db, QStringLiteral("G01QP004")), 9);
+        f.messages.answer(MessageButton::Ok);
+        window.syncSysConfig();
+        QCOMPARE(config::GetConfigInt(db, QStringLiteral("G01QP004")), 5);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM SysConfig")).toInt(), 17);
+        QCOMPARE(f.messages.lastText(), QStringLiteral("恭喜您，账套属性同步完成！"));
+
+        // Names are unique in this schema, so old imported clients cannot repeat: nothing goes.
+        auto client = [&](const char* code, const char* name, const char* tel) {
+            db.insert(QStringLiteral("TClient"),
+                {{"ClientCode", QString::fromLatin1(code)}, {"ClientFlag", "客户"},
+                    {"ClientName", QString(QString::fromUtf8(name) + QString::fromLatin1(code))},
+                    {"ClientTel", QString::fromLatin1(tel)}});
+        };
+        client("LS-OLD-1", "甲", "1");
+        client("LS-OLD-2", "乙", "2");
+        client("C-NEW", "丙", "3");
+        db.exec(QStringLiteral("UPDATE TClient SET ClientTel = ? WHERE ClientCode LIKE ?"),
+            {QStringLiteral("9"), QStringLiteral("LS-OLD-%")});
+        window.repairDuplicateClients();
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM TClient")).toInt(), 3);
+        QCOMPARE(f.messages.lastText(), QStringLiteral("完成！"));
+        QCOMPARE(
+            db.scalar(QStringLiteral("SELECT count(*) FROM TClient WHERE ClientCode = ?"), {QStringLiteral("C-NEW")}).toInt(), 1);
     }
 };
 
