@@ -3,6 +3,7 @@
 // default, a change of operator, and the link dialogs' refusals.
 
 #include "kernel/config/ConfigStore.h"
+#include "kernel/db/AccountSet.h"
 #include "kernel/db/Database.h"
 #include "kernel/db/Schema.h"
 #include "kernel/session/AppHome.h"
@@ -12,6 +13,7 @@
 #include "shell/SettingsWindows.h"
 #include "shell/Shell.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,6 +80,40 @@ const Command& command(const QString& objectName)
 class TestShellUi : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init()
+    {
+        // The windows run on the SQLite home; the PostgreSQL run only adds the server link case.
+        if (lumeno::test::TestDatabase::onPostgres()
+            && QString::fromLatin1(QTest::currentTestFunction()) != u"serverLinkToAnEmptyDatabase")
+            QSKIP("covered by the SQLite run");
+    }
+
+    void serverLinkToAnEmptyDatabase()
+    {
+        if (!lumeno::test::TestDatabase::onPostgres())
+            QSKIP("needs the PostgreSQL test server");
+        lumeno::test::TestDatabase empty(lumeno::test::TestDatabase::Content::Empty);
+        const db::ConnectionInfo server = empty.info();
+        Fixture f;
+        LinkDialog* dialog = f.shell->loginWindow()->linkDialog();
+        dialog->startNew();
+        dialog->modeCombo()->setCurrentText(QStringLiteral("PostgreSQL"));
+        dialog->serverEdit()->setText(server.host);
+        dialog->portEdit()->setValue(server.port);
+        dialog->databaseEdit()->setText(server.database);
+        dialog->userEdit()->setText(server.user);
+        dialog->passwordEdit()->setText(server.password);
+        f.messages.answer(MessageButton::Cancel); // declined: refused, nothing created
+        QVERIFY(!dialog->testAndSave());
+        QVERIFY(db::AccountSet::isEmpty(empty.db()));
+        f.messages.answer(MessageButton::Ok);
+        QVERIFY(dialog->testAndSave());
+        QVERIFY(empty.db().scalar(QStringLiteral("SELECT count(*) FROM DicOperator")).toInt() >= 2);
+        const auto link = f.shell->links().link(QStringLiteral("02"));
+        QVERIFY(link && link->isServer());
+        QCOMPARE(link->LinksDB, server.database);
+    }
+
     void tabsOpenOnceAndTheContainerGoesWithTheLastTab()
     {
         Fixture f;
