@@ -1,0 +1,32 @@
+#include "kernel/forms/RegisterDescriptor.h"
+
+#include "kernel/db/DbError.h"
+#include "kernel/db/Schema.h"
+
+namespace lumeno::forms {
+
+const EditorSpec* RegisterDescriptor::editor(const QString& column) const
+{
+    for (const EditorSpec& e : editors)
+        if (e.column.compare(column, Qt::CaseInsensitive) == 0)
+            return &e;
+    return nullptr;
+}
+
+void RegisterDescriptor::validate() const
+{
+    const db::Schema& schema = db::Schema::account();
+    if (!schema.table(table))
+        throw db::DbError(QStringLiteral("register %1: unknown table %2").arg(formName, table));
+    QStringList columns;
+    if (standardColumns)
+        columns << standardColumnNames();
+    for (const EditorSpec& e : editors)
+        columns << e.column;
+    columns << required << copied << searchCriteria;
+    for (const QString& c : std::as_const(columns))
+        if (!schema.hasColumn(table, c))
+            throw db::DbError(QStringLiteral("register %1: unknown column %2.%3").arg(formName, table, c));
+}
+
+} // namespace lumeno::forms

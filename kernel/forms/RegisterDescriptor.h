@@ -1,0 +1,97 @@
+#pragma once
+// A register (and its search form) described as data: table, prefix, grid and print IDs,
+// authority codes, editors with their lists, required and copied fields, defaults, search
+// criteria, and the ways a register differs from the common behaviour.
+
+#include "kernel/db/RecordSet.h"
+#include "kernel/session/Session.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace lumeno::forms {
+
+struct EditorSpec {
+    enum Kind { Text, Memo, Date, DateTime, Number, Combo, Check };
+    enum List { NoList, OtherWithKeys, OtherWithoutKeys, Operators, Distinct, Partners };
+    QString column;
+    QString caption;
+    Kind kind = Text;
+    List list = NoList;
+    QString listType; // the DicOther type of OtherWithKeys / OtherWithoutKeys
+    bool plusButton = false; // date-time editors set to now by their button
+    QString format; // numbers: "0.##"
+};
+
+struct BaseDataItem {
+    QString caption; // "用车类型"
+    QString authority; // "O02Y02A2B08"
+    QString otherType; // the DicOther type it edits
+    QString title; // "用车登记管理 - [用车类型]"
+};
+
+struct RegisterDescriptor {
+    // identity
+    QString table; // "TPrivateCar"
+    QString prefix; // "PCar"
+    QString formName; // "TfrmPrivateCar"
+    QString pageCaption; // "用车登记"
+    QString pageName; // "TsPrivateCar"
+    QString moduleCode; // "O02Y02A2"
+    int gridId = -1;
+    int printId = -1;
+    QString reportDataset; // "用车登记表"
+    QString exportFileName;
+    QString managementTitle; // "用车登记管理"
+
+    // authority codes of the toolbar
+    QString newCode, editCode, copyCode, deleteCode, auditCode, exportCode, printCode;
+
+    QList<EditorSpec> editors;
+    QList<BaseDataItem> baseData;
+    QStringList required; // checked in this order
+    QString requiredMessage;
+
+    enum class CopyMode { Full, CheckOnly, CheckAndFlag, None };
+    CopyMode copyMode = CopyMode::Full;
+    QStringList copied;
+    // register-specific defaults of a new record (after the standard ones)
+    std::function<void(db::RecordSet& records, int row, const Session& session)> defaults;
+
+    // differences from the common behaviour
+    bool navigationInEdit = false;
+    bool auditInEdit = false;
+    bool deleteChecksEmptyCode = true;
+    bool hasFind = true;
+    bool hasAudit = true;
+    bool hasExport = true;
+    bool standardColumns = true;
+
+    // the companion search form
+    QString searchFormName; // "TfrmSearchPrivateCar"
+    QString searchCaption; // "查询用车登记记录"
+    QString searchPageName; // "TsSearchPrivateCar"
+    QString viewCode, searchExportCode, searchPrintCode, deptRecordsCode, allRecordsCode;
+    QString searchExportFileName;
+    QStringList searchCriteria; // like-criteria, in statement order
+    QString enterCriterion; // the criterion whose Enter runs the search
+
+    QString codeColumn() const { return prefix + QStringLiteral("Code"); }
+    QString dateColumn() const { return prefix + QStringLiteral("Date"); }
+    QString makerColumn() const { return prefix + QStringLiteral("Maker"); }
+    QString auditorColumn() const { return prefix + QStringLiteral("Auditor"); }
+    QString auditDateColumn() const { return prefix + QStringLiteral("AuditDate"); }
+    QStringList standardColumnNames() const
+    {
+        return {codeColumn(), dateColumn(), makerColumn(), auditorColumn(), auditDateColumn()};
+    }
+    const EditorSpec* editor(const QString& column) const;
+
+    // Throws DbError when the table or a named column is not in the schema description.
+    void validate() const;
+};
+
+} // namespace lumeno::forms

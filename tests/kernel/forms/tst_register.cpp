@@ -1,0 +1,240 @@
+// The register machinery on the car-use register, on the engine the test runs on: numbers at
+// New and Save (a number taken meanwhile is drawn again), Cancel, Copy, Edit of an audited
+// record, Audit, required fields, and the search with its dates, visibility and View.
+
+#include "kernel/db/Query.h"
+#include "kernel/forms/RegisterController.h"
+#include "kernel/forms/SearchController.h"
+#include "registers/model/RegisterCatalogue.h"
+#include "tests/support/ScriptedMessages.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QSet>
+#include <QTest>
+
+using namespace lumeno;
+using namespace lumeno::forms;
+using lumeno::test::ScriptedMessages;
+using lumeno::test::TestDatabase;
+
+namespace {
+
+struct Fixture {
+    TestDatabase t;
+    Session session;
+    ScriptedMessages messages;
+    QSet<QString> refused;
+    QStringList logged;
+    std::unique_ptr<RegisterController> reg;
+
+    Fixture()
+    {
+        session.CurOperatorName = QStringLiteral("Admin");
+        session.CurOperatorCode = QStringLiteral("0001");
+        session.CurOperatorDept = QStringLiteral("总经理室");
+        session.YeWuDate = QDateTime(QDate(2026, 12, 12), QTime(9, 30));
+        reg = std::make_unique<RegisterController>(registers::privateCarRegister(), t.db(), session, messages, check());
+        reg->open();
+    }
+    RegisterController::AuthorityCheck check()
+    {
+        return [this](const QString& code, bool isLogged) {
+            if (isLogged)
+                logged << code;
+            return refused.contains(code);
+        };
+    }
+    void addCar(const QString& code, const QString& maker, const QDate& date, const QString& type = QStringLiteral("公务"))
+    {
+        t.db().insert(QStringLiteral("TPrivateCar"),
+            {{"PCarCode", code}, {"PCarMaker", maker}, {"PCarDate", date}, {"PCarType", type}, {"PCarPlate", "沪A1"}});
+    }
+    int count() { return t.db().scalar(QStringLiteral("SELECT count(*) FROM TPrivateCar")).toInt(); }
+};
+
+} // namespace
+
+class TestRegister : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newSaveAndANumberTakenMeanwhile()
+    {
+        Fixture f;
+        QVERIFY(f.reg->newRecord());
+        QVERIFY(f.reg->isEditing() && f.reg->isNewRecord());
+        const QString shown = f.reg->value(QStringLiteral("PCarCode")).toString();
+        QCOMPARE(shown, QStringLiteral("YC-20261212-0001"));
+        QCOMPARE(f.reg->value(QStringLiteral("PCarMaker")).toString(), QStringLiteral("Admin"));
+        QCOMPARE(f.reg->value(QStringLiteral("PCarDate")).toDate(), QDate(2026, 12, 12));
+        QCOMPARE(f.reg->value(QStringLiteral("PCarBeginTime")).toDateTime(), f.session.YeWuDate);
+        QVERIFY(f.reg->isReadOnly(QStringLiteral("PCarCode")));
+        QVERIFY(!f.reg->isReadOnly(QStringLiteral("PCarType")));
+
+        // Required fields, in order, with the register's message; everything typed stays.
+        f.reg->setValue(QStringLiteral("PCarType"), QStringLiteral("公务"));
+        QVERIFY(!f.reg->save());
+        QCOMPARE(f.messages.lastText(), QStringLiteral("用车类型、车牌号码为必填项目！"));
+        QVERIFY(f.reg->isEditing());
+        QCOMPARE(f.reg->value(QStringLiteral("PCarType")).toString(), QStringLiteral("公务"));
+
+        // Another workstation stores the shown number (and the next) before this Save.
+        auto other = f.t.openAnother();
+        other->insert(QStringLiteral("TPrivateCar"), {{"PCarCode", shown}, {"PCarMaker", "李四"}});
+        f.reg->setValue(QStringLiteral("PCarPlate"), QStringLiteral("沪B2"));
+        QVERIFY(f.reg->save());
+        QVERIFY(!f.reg->isEditing() && !f.reg->isNewRecord());
+        QCOMPARE(f.reg->value(QStringLiteral("PCarCode")).toString(), QStringLiteral("YC-20261212-0002"));
+        QCOMPARE(f.count(), 2);
+    }
+
+    void cancelUsesNoNumberAndCopyTakesOnlyDescriptiveColumns()
+    {
+        Fixture f;
+        QVERIFY(f.reg->newRecord());
+        const QString first = f.reg->value(QStringLiteral("PCarCode")).toString();
+        f.reg->cancel();
+        QCOMPARE(f.reg->records().recordCount(), 0);
+        QVERIFY(f.reg->newRecord());
+        QCOMPARE(f.reg->value(QStringLiteral("PCarCode")).toString(), first);
+        for (const char* c : {"PCarType", "PCarDept", "PCarPlate", "PCarSubject", "PCarDestination"})
+            f.reg->setValue(QString::fromLatin1(c), QString(QStringLiteral("值") + QString::fromLatin1(c)));
+        f.reg->setValue(QStringLiteral("PCarFuelCosts"), 88.5);
+        QVERIFY(f.reg->save());
+        QVERIFY(f.reg->audit());
+
+        f.session.YeWuDate = QDateTime(QDate(2026, 12, 13), QTime(8, 0));
+        QVERIFY(f.reg->copy());
+        QVERIFY(f.reg->isNewRecord());
+        QCOMPARE(f.reg->value(QStringLiteral("PCarCode")).toString(), QStringLiteral("YC-20261213-0002"));
+        QCOMPARE(f.reg->value(QStringLiteral("PCarDate")).toDate(), QDate(2026, 12, 13));
+        QCOMPARE(f.reg->value(QStringLiteral("PCarPlate")).toString(), QStringLiteral("值PCarPlate"));
+        QCOMPARE(f.reg->value(QStringLiteral("PCarSubject")).toString(), QStringLiteral("值PCarSubject"));
+        QVERIFY(f.reg->value(QStringLiteral("PCarFuelCosts")).isNull()); // not a copied column
+        QVERIFY(f.reg->value(QStringLiteral("PCarAuditor")).toString().isEmpty());
+        QCOMPARE(f.logged.mid(f.logged.size() - 2), (QStringList{"O02Y02A2B03", "O02Y02A2B01"}));
+    }
+
+    void auditedRecordsAreNotEdited()
+    {
+        Fixture f;
+        f.addCar(QStringLiteral("YC-1"), QStringLiteral("Admin"), QDate(2026, 12, 1));
+        f.reg->open();
+        QCOMPARE(f.reg->actions().auditCaption, QStringLiteral("审核 &A"));
+        QVERIFY(f.reg->audit());
+        QCOMPARE(f.reg->actions().auditCaption, QStringLiteral("反审 &A"));
+        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT PCarAuditor FROM TPrivateCar")).toString(), QStringLiteral("Admin"));
+        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT PCarAuditDate FROM TPrivateCar")).toDate(), QDate(2026, 12, 12));
+        QVERIFY(!f.reg->edit());
+        QCOMPARE(f.messages.lastText(), QStringLiteral("单据已经被审核，不能进行编辑！"));
+        QVERIFY(!f.reg->isEditing());
+        QVERIFY(f.reg->audit()); // unaudit
+        QVERIFY(f.t.db().scalar(QStringLiteral("SELECT PCarAuditDate FROM TPrivateCar")).isNull());
+        QVERIFY(f.reg->edit());
+        // A refused check ends the action.
+        f.reg->cancel();
+        f.refused << QStringLiteral("O02Y02A2B02");
+        QVERIFY(!f.reg->edit());
+    }
+
+    void deleteAsksAndWritesAtOnce()
+    {
+        Fixture f;
+        QVERIFY(!f.reg->remove());
+        QCOMPARE(f.messages.lastText(), QStringLiteral("没有可删除的数据！"));
+        f.addCar(QStringLiteral("YC-1"), QStringLiteral("Admin"), QDate(2026, 12, 1));
+        f.reg->open();
+        f.messages.answer(MessageButton::Cancel);
+        QVERIFY(!f.reg->remove());
+        QCOMPARE(f.count(), 1);
+        f.messages.answer(MessageButton::Ok);
+        QVERIFY(f.reg->remove());
+        QCOMPARE(f.count(), 0);
+        QCOMPARE(f.messages.shown().last().defaultButton, MessageButton::Cancel);
+    }
+
+    void theRegisterListsItsOperatorsRecords()
+    {
+        Fixture f;
+        f.addCar(QStringLiteral("YC-1"), QStringLiteral("Admin"), QDate(2026, 12, 1));
+        f.addCar(QStringLiteral("YC-2"), QStringLiteral("李四"), QDate(2026, 12, 2));
+        f.addCar(QStringLiteral("YC-3"), QStringLiteral("Admin"), QDate(2026, 12, 3));
+        f.reg->open();
+        QCOMPARE(f.reg->records().recordCount(), 2);
+        QCOMPARE(f.reg->value(QStringLiteral("PCarCode")).toString(), QStringLiteral("YC-3")); // newest first
+        f.reg->next();
+        QCOMPARE(f.reg->value(QStringLiteral("PCarCode")).toString(), QStringLiteral("YC-1"));
+        // View from the search shows exactly one record, also of another maker.
+        f.reg->showOnly(QStringLiteral("YC-2"));
+        QCOMPARE(f.reg->records().recordCount(), 1);
+        QCOMPARE(f.reg->value(QStringLiteral("PCarMaker")).toString(), QStringLiteral("李四"));
+    }
+
+    void searchStatementRules_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QStringList>("refused");
+        QTest::addColumn<QString>("maker");
+        QTest::addColumn<QStringList>("codes");
+        const QStringList own = {"O02Y02A2B10B4", "O02Y02A2B10B5"};
+        const QStringList dept = {"O02Y02A2B10B5"};
+        QTest::newRow("all records, no dates")
+            << QDate() << QDate() << QStringList() << "" << QStringList{"YC-4", "YC-3", "YC-2", "YC-1"};
+        QTest::newRow("start only") << QDate(2026, 12, 2) << QDate() << QStringList() << ""
+                                    << QStringList{"YC-4", "YC-3", "YC-2"};
+        QTest::newRow("end only") << QDate() << QDate(2026, 12, 2) << QStringList() << "" << QStringList{"YC-2", "YC-1"};
+        QTest::newRow("equal dates") << QDate(2026, 12, 3) << QDate(2026, 12, 3) << QStringList() << "" << QStringList{"YC-3"};
+        QTest::newRow("own records only") << QDate() << QDate() << own << "" << QStringList{"YC-3", "YC-1"};
+        QTest::newRow("own, another maker typed") << QDate() << QDate() << own << "李四" << QStringList();
+        QTest::newRow("department") << QDate() << QDate() << dept << "" << QStringList{"YC-4", "YC-3", "YC-1"};
+        QTest::newRow("a quote in a criterion") << QDate() << QDate() << QStringList() << "O'Brien" << QStringList{"YC-4"};
+    }
+    void searchStatementRules()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QStringList, refused);
+        QFETCH(QString, maker);
+        QFETCH(QStringList, codes);
+        Fixture f;
+        f.t.db().insert(QStringLiteral("DicOperator"),
+            {{"OperatorCode", "0002"}, {"OperatorName", "李四"}, {"OperatorType", "操作员"}, {"OperatorDept", "销售部"}});
+        f.t.db().insert(QStringLiteral("DicOperator"),
+            {{"OperatorCode", "0003"}, {"OperatorName", "O'Brien"}, {"OperatorType", "操作员"}, {"OperatorDept", "总经理室"}});
+        f.addCar(QStringLiteral("YC-1"), QStringLiteral("Admin"), QDate(2026, 12, 1));
+        f.addCar(QStringLiteral("YC-2"), QStringLiteral("李四"), QDate(2026, 12, 2));
+        f.addCar(QStringLiteral("YC-3"), QStringLiteral("Admin"), QDate(2026, 12, 3));
+        f.addCar(QStringLiteral("YC-4"), QStringLiteral("O'Brien"), QDate(2026, 12, 4));
+        for (const QString& r : refused)
+            f.refused << r;
+        SearchController search(registers::privateCarRegister(), f.t.db(), f.session, f.check());
+        search.setDateFrom(from);
+        search.setDateTo(to);
+        search.setCriterion(QStringLiteral("PCarMaker"), maker);
+        search.find();
+        QStringList found;
+        for (int r = 0; r < search.results().recordCount(); ++r)
+            found << search.results().value(r, QStringLiteral("PCarCode")).toString();
+        QCOMPARE(found, codes);
+    }
+
+    void searchDefaultsAndView()
+    {
+        Fixture f;
+        SearchController search(registers::privateCarRegister(), f.t.db(), f.session, f.check());
+        search.resetDates(QDateTime(QDate(2026, 12, 31), QTime(10, 0)));
+        QCOMPARE(search.dateFrom(), QDate(2026, 12, 1));
+        QCOMPARE(search.dateTo(), QDate(2026, 12, 31));
+        QCOMPARE(search.viewCode(0), QString()); // nothing found yet
+        f.addCar(QStringLiteral("YC-9"), QStringLiteral("李四"), QDate(2026, 12, 20));
+        search.find();
+        QCOMPARE(search.viewCode(0), QStringLiteral("YC-9"));
+        QCOMPARE(f.logged.last(), QStringLiteral("O02Y02A2B10B1"));
+        f.refused << QStringLiteral("O02Y02A2B10B1") << QStringLiteral("O02Y02A2B10B3");
+        QCOMPARE(search.viewCode(0), QString());
+        QVERIFY(!search.printAllowed());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRegister)
+#include "tst_register.moc"
