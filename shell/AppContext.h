@@ -24,6 +24,8 @@ struct AppContext {
     DataModule& data;
     // The logged check of a command: true when refused (the denial has been shown then).
     std::function<bool(const QString& code)> noAuthority;
+    // The silent check (no message, no log): for buttons, columns and visible rows.
+    std::function<bool(const QString& code)> silentNoAuthority;
     QWidget* mainWindow = nullptr;
 
     db::Database& db() const;

@@ -19,8 +19,13 @@ Shell::Shell(AppHome home, Messages& messages)
     : m_home(std::move(home))
     , m_messages(messages)
     , m_links(m_home)
-    , m_context{m_session, m_messages, m_links, m_data, {}, nullptr}
+    , m_context{m_session, m_messages, m_links, m_data, {}, {}, nullptr}
 {
+    m_context.silentNoAuthority = [this](const QString& code) {
+        if (m_authorityCheck)
+            return m_authorityCheck(m_context, code);
+        return !m_rights || m_rights->NoAuthority(code, false);
+    };
     m_context.noAuthority = [this](const QString& code) {
         if (m_authorityCheck)
             return m_authorityCheck(m_context, code);
