@@ -269,7 +269,7 @@ void MainWindow::run(const Command& command)
     }
 }
 
-QWidget* MainWindow::openTab(const QString& caption, const QString& name, const FormRegistry::TabFactory& factory)
+QWidget* MainWindow::openTab(const QString& caption, const QString& name, const FormRegistry::TabFactory& factory, QObject* owner)
 {
     if (!m_tabs) {
         m_tabs = new QTabWidget(m_centre);
@@ -291,6 +291,11 @@ QWidget* MainWindow::openTab(const QString& caption, const QString& name, const 
         m_tabs->addTab(page, caption);
         m_forms.insert(name, created);
         form = created;
+        if (owner)
+            connect(owner, &QObject::destroyed, page, [this, page] {
+                if (m_tabs && m_tabs->indexOf(page) >= 0)
+                    closeTab(m_tabs->indexOf(page));
+            });
     }
     for (int i = 0; i < m_tabs->count(); ++i)
         if (m_tabs->tabText(i) == caption)
@@ -314,6 +319,17 @@ void MainWindow::closeTab(int index)
         m_centre->removeWidget(container);
         container->deleteLater();
     }
+}
+
+void MainWindow::closeForm(QWidget* form)
+{
+    if (!m_tabs || !form)
+        return;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (m_tabs->widget(i)->isAncestorOf(form)) {
+            closeTab(i);
+            return;
+        }
 }
 
 void MainWindow::closeAllTabs()

@@ -30,8 +30,10 @@ public:
     // Runs a command: its logged check first, then its form, dialog or action.
     void run(const Command& command);
     // The tab-opening procedure: one instance per tab name, re-activated by caption.
-    QWidget* openTab(const QString& caption, const QString& name, const FormRegistry::TabFactory& factory);
+    // A page opened by another form (`owner`) closes together with that form.
+    QWidget* openTab(const QString& caption, const QString& name, const FormRegistry::TabFactory& factory, QObject* owner = nullptr);
     void closeTab(int index); // also what a form's own "关闭" does
+    void closeForm(QWidget* form); // the page that holds the form
     void closeAllTabs();
     QTabWidget* tabs() const { return m_tabs; }
 
