@@ -1,0 +1,43 @@
+#include "reports/engine/ReportDataset.h"
+
+#include "kernel/db/RecordSet.h"
+
+namespace lumeno::reports {
+
+int ReportDataset::fieldIndex(const QString& name) const
+{
+    const QStringList names = fieldNames();
+    for (int i = 0; i < names.size(); ++i) {
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QStringList RecordSetDataset::fieldNames() const
+{
+    return m_rs.fieldNames();
+}
+
+int RecordSetDataset::rowCount()
+{
+    if (!m_rs.isOpen())
+        return 0;
+    if (!m_rs.isFullyFetched())
+        m_rs.fetchAll();
+    return m_rs.recordCount();
+}
+
+QVariant RecordSetDataset::value(int row, int field) const
+{
+    if (row < 0 || row >= m_rs.recordCount() || field < 0 || field >= m_rs.fieldCount())
+        return {};
+    return m_rs.value(row, field);
+}
+
+int RecordSetDataset::fieldIndex(const QString& name) const
+{
+    return m_rs.fieldIndex(name);
+}
+
+} // namespace lumeno::reports

@@ -1,0 +1,54 @@
+#pragma once
+// The data a report reads: named datasets that forms publish (a record set's rows as they
+// currently stand, filtered and sorted as the form shows them), or rows built in code.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace lumeno::db {
+class RecordSet;
+}
+
+namespace lumeno::reports {
+
+class ReportDataset {
+public:
+    virtual ~ReportDataset() = default;
+    virtual QStringList fieldNames() const = 0;
+    // Every row the source holds; a source that loads in packets loads the rest first.
+    virtual int rowCount() = 0;
+    virtual QVariant value(int row, int field) const = 0;
+    // Case-insensitive; -1 when absent.
+    virtual int fieldIndex(const QString& name) const;
+};
+
+// A record set as the form holds it; the record set must outlive the dataset.
+class RecordSetDataset : public ReportDataset {
+public:
+    explicit RecordSetDataset(db::RecordSet& recordSet) : m_rs(recordSet) { }
+    QStringList fieldNames() const override;
+    int rowCount() override;
+    QVariant value(int row, int field) const override;
+    int fieldIndex(const QString& name) const override;
+
+private:
+    db::RecordSet& m_rs;
+};
+
+class MemoryDataset : public ReportDataset {
+public:
+    MemoryDataset() = default;
+    MemoryDataset(QStringList fields, QList<QVariantList> rows) : m_fields(std::move(fields)), m_rows(std::move(rows)) { }
+    void addRow(const QVariantList& row) { m_rows << row; }
+    QStringList fieldNames() const override { return m_fields; }
+    int rowCount() override { return int(m_rows.size()); }
+    QVariant value(int row, int field) const override { return m_rows.value(row).value(field); }
+
+private:
+    QStringList m_fields;
+    QList<QVariantList> m_rows;
+};
+
+} // namespace lumeno::reports

@@ -1,0 +1,228 @@
+// Print menus from DicPrint/DicPrints: entries in their order with their captions and hot
+// keys, and printing an entry: its template read from the database, bound to the form's and
+// the data module's datasets, prepared and shown; templates that cannot print are reported
+// with the entry, its file and the reason.
+
+#include "reports/engine/ReportDataSources.h"
+#include "reports/engine/ReportTemplate.h"
+#include "reports/menus/PrintMenu.h"
+#include "reports/preview/ReportPreview.h"
+
+#include "kernel/db/Database.h"
+#include "kernel/db/RecordSet.h"
+#include "tests/support/ScriptedMessages.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+
+using namespace lumeno::reports;
+using lumeno::MessageIcon;
+using lumeno::test::ScriptedMessages;
+using lumeno::test::TestDatabase;
+
+namespace {
+
+constexpr int kQuoteList = 5; // the quote list's print ID
+constexpr int kQuoteSearch = 7;
+
+void addEntry(lumeno::db::Database& db, int printId, int mniID, const QString& caption, const QString& hotkey = {},
+    const QByteArray& templ = {}, const QString& file = {})
+{
+    db.insert(QStringLiteral("DicPrints"),
+        {{"PrintID", printId}, {"mniID", mniID}, {"mniCaption", caption}, {"mniHotkey", hotkey}, {"mniFr3Name", file},
+            {"mniFr3file", templ}});
+}
+
+// A quote with its amount in words and the company's name.
+QByteArray quoteTemplate()
+{
+    ReportTemplate t;
+    Band title = Band::defaults(BandType::ReportTitle);
+    title.height = 10;
+    ReportObject company = ReportObject::defaults(ObjectKind::Text);
+    company.name = QStringLiteral("Company");
+    company.rect = QRectF(0, 0, 190, 8);
+    company.text = QStringLiteral("[企业资料.\"CoCnName\"]");
+    title.objects << company;
+    Band rows = Band::defaults(BandType::MasterData);
+    rows.dataset = QStringLiteral("报价列表");
+    ReportObject amount = ReportObject::defaults(ObjectKind::Text);
+    amount.name = QStringLiteral("Amount");
+    amount.rect = QRectF(0, 0, 190, 8);
+    amount.text = QStringLiteral("[报价列表.\"QuoACode\"] [FloatToCnMoney(报价列表.\"QuoMoney\")]");
+    rows.objects << amount;
+    t.bands << title << rows;
+    return t.toXml();
+}
+
+std::shared_ptr<MemoryDataset> quotes()
+{
+    return std::make_shared<MemoryDataset>(QStringList{QStringLiteral("QuoACode"), QStringLiteral("QuoMoney")},
+        QList<QVariantList>{{QStringLiteral("BJ001"), 10005.0}, {QStringLiteral("BJ002"), 0.5}});
+}
+
+QStringList captions(const QMenu& menu)
+{
+    QStringList out;
+    for (const QAction* a : menu.actions())
+        out << a->objectName() + u'=' + a->text();
+    return out;
+}
+
+} // namespace
+
+class TestPrintMenu : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void entriesInTheirOrder()
+    {
+        TestDatabase t;
+        addEntry(t.db(), kQuoteList, 3, QStringLiteral("报价汇总"));
+        addEntry(t.db(), kQuoteList, 1, QStringLiteral("报价单"));
+        addEntry(t.db(), kQuoteList, 2, QStringLiteral("报价明细"), QStringLiteral("P"));
+        addEntry(t.db(), kQuoteSearch + 100, 1, QStringLiteral("别的菜单"));
+        ScriptedMessages messages;
+        TMPonChick chick(kQuoteList, t.db(), messages);
+        QMenu menu;
+        BuildPrintMenu(chick, &menu);
+        QCOMPARE(captions(menu),
+            (QStringList{QStringLiteral("mni1=报价单"), QStringLiteral("mni2=报价明细 &P"), QStringLiteral("mni3=报价汇总")}));
+
+        // Entry 2 deleted: the others keep their numbers; building again replaces the items.
+        t.db().exec(QStringLiteral("DELETE FROM DicPrints WHERE PrintID = ? AND mniID = ?"), {kQuoteList, 2});
+        BuildPrintMenu(chick, &menu);
+        QCOMPARE(captions(menu), (QStringList{QStringLiteral("mni1=报价单"), QStringLiteral("mni3=报价汇总")}));
+
+        TMPonChick empty(kQuoteSearch, t.db(), messages);
+        BuildPrintMenu(empty, &menu);
+        QVERIFY(menu.actions().isEmpty());
+        QVERIFY(messages.shown().isEmpty());
+    }
+
+    void automaticHotKeys()
+    {
+        TestDatabase t;
+        t.db().exec(QStringLiteral("UPDATE DicPrint SET HotKey = 1 WHERE PrintID = ?"), {kQuoteList});
+        addEntry(t.db(), kQuoteList, 1, QStringLiteral("Quote"));
+        addEntry(t.db(), kQuoteList, 2, QStringLiteral("Quote list"));
+        addEntry(t.db(), kQuoteList, 3, QStringLiteral("报价明细"), QStringLiteral("P"));
+        addEntry(t.db(), kQuoteList, 4, QStringLiteral("报价单"));
+        ScriptedMessages messages;
+        TMPonChick chick(kQuoteList, t.db(), messages);
+        QMenu menu;
+        BuildPrintMenu(chick, &menu);
+        QCOMPARE(captions(menu),
+            (QStringList{QStringLiteral("mni1=&Quote"), QStringLiteral("mni2=Q&uote list"), QStringLiteral("mni3=报价明细 &P"),
+                QStringLiteral("mni4=报价单")}));
+    }
+
+    void printsFromTheMenu()
+    {
+        TestDatabase t;
+        addEntry(t.db(), kQuoteList, 1, QStringLiteral("报价单"), {}, quoteTemplate(), QStringLiteral("报价单.lrx"));
+        lumeno::db::RecordSet company(t.db());
+        company.setQuery(QStringLiteral("SELECT * FROM DicComp"));
+        company.open();
+        ReportDataSources shared;
+        shared.publish(QStringLiteral("企业资料"), company);
+        ReportDataSources form;
+        form.publish(QStringLiteral("报价列表"), quotes());
+
+        ScriptedMessages messages;
+        TMPonChick chick(kQuoteList, t.db(), messages);
+        chick.setFormDatasets(&form);
+        chick.setSharedDatasets(&shared);
+        QList<PreparedReport> shown;
+        chick.setPreviewHandler([&shown](PreparedReport r) { shown << std::move(r); });
+        QMenu menu;
+        BuildPrintMenu(chick, &menu);
+        menu.actions().first()->trigger();
+        QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.lastText()));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QStringLiteral("报价单"));
+        QCOMPARE(shown[0].pages[0].texts(QStringLiteral("Company")), QStringList{QStringLiteral("青岚机电设备有限公司")});
+        QCOMPARE(shown[0].pages[0].texts(QStringLiteral("Amount")),
+            (QStringList{QStringLiteral("BJ001 壹万零伍元整"), QStringLiteral("BJ002 伍角")}));
+
+        // The form's dataset of a name wins over the data module's.
+        form.publish(QStringLiteral("企业资料"),
+            std::make_shared<MemoryDataset>(
+                QStringList{QStringLiteral("CoCnName")}, QList<QVariantList>{{QStringLiteral("本表的企业")}}));
+        QVERIFY(PrintTemplate(chick, 1));
+        QCOMPARE(shown[1].pages[0].texts(QStringLiteral("Company")), QStringList{QStringLiteral("本表的企业")});
+
+        // Without a handler the preview window opens, owned by nobody here, and closes itself.
+        chick.setPreviewHandler({});
+        QVERIFY(PrintTemplate(chick, 1));
+        PreviewWindow* window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<PreviewWindow*>(w))
+                window = p;
+        QVERIFY(window);
+        QCOMPARE(window->preview()->pageCount(), 1);
+        QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
+        window->close();
+    }
+
+    void failuresNameTheTemplate_data()
+    {
+        QTest::addColumn<QByteArray>("templ");
+        QTest::addColumn<bool>("words");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("reason");
+        const QByteArray good = quoteTemplate();
+        QTest::newRow("no template loaded") << QByteArray() << true << 1
+                                            << "报表“报价单”（报价单.lrx）无法打印：还没有装入报表模板";
+        QTest::newRow("damaged") << good.left(good.size() / 2) << true << 1 << "已损坏";
+        QTest::newRow("another format") << QByteArray("<?xml version=\"1.0\"?><Workbook/>") << true << 1 << "不是报表模板";
+        QTest::newRow("unknown dataset") << QByteArray(good).replace("报价列表", "不存在的表") << true << 1
+                                         << "数据集“不存在的表”不存在";
+        QTest::newRow("words not offered") << good << false << 1 << "未知的函数“FloatToCnMoney”";
+        QTest::newRow("entry gone") << good << true << 9 << "打印菜单 5 中没有第 9 项报表";
+    }
+    void failuresNameTheTemplate()
+    {
+        QFETCH(QByteArray, templ);
+        QFETCH(bool, words);
+        QFETCH(int, entry);
+        QFETCH(QString, reason);
+        TestDatabase t;
+        addEntry(t.db(), kQuoteList, 1, QStringLiteral("报价单"), {}, templ, QStringLiteral("报价单.lrx"));
+        ReportDataSources form;
+        form.publish(QStringLiteral("报价列表"), quotes());
+        form.publish(QStringLiteral("企业资料"),
+            std::make_shared<MemoryDataset>(
+                QStringList{QStringLiteral("CoCnName")}, QList<QVariantList>{{QStringLiteral("甲")}}));
+        ScriptedMessages messages;
+        TMPonChick chick(kQuoteList, t.db(), messages);
+        chick.setFormDatasets(&form);
+        chick.setWordFunctions(words);
+        int previews = 0;
+        chick.setPreviewHandler([&previews](PreparedReport) { ++previews; });
+        QVERIFY(!PrintTemplate(chick, entry));
+        QCOMPARE(previews, 0);
+        QCOMPARE(messages.shown().size(), 1);
+        QCOMPARE(messages.shown()[0].icon, MessageIcon::Error);
+        QCOMPARE(messages.shown()[0].title, QStringLiteral("错误"));
+        QVERIFY2(messages.lastText().contains(reason), qPrintable(messages.lastText()));
+        if (entry == 1)
+            QVERIFY(messages.lastText().startsWith(QStringLiteral("报表“报价单”（报价单.lrx）无法打印：")));
+    }
+
+    void itemsThatAreNotEntries()
+    {
+        TestDatabase t(TestDatabase::Content::Schema);
+        ScriptedMessages messages;
+        TMPonChick chick(kQuoteList, t.db(), messages);
+        QAction stray(QStringLiteral("别的"));
+        stray.setObjectName(QStringLiteral("actOther"));
+        QVERIFY(!PrintTemplate(chick, &stray));
+        QVERIFY(messages.lastText().contains(QStringLiteral("别的")));
+    }
+};
+
+QTEST_MAIN(TestPrintMenu)
+#include "tst_printmenu.moc"
