@@ -31,7 +31,8 @@ public:
     void run(const Command& command);
     // The tab-opening procedure: one instance per tab name, re-activated by caption.
     // A page opened by another form (`owner`) closes together with that form.
-    QWidget* openTab(const QString& caption, const QString& name, const FormRegistry::TabFactory& factory, QObject* owner = nullptr);
+    QWidget* openTab(
+        const QString& caption, const QString& name, const FormRegistry::TabFactory& factory, QObject* owner = nullptr);
     void closeTab(int index); // also what a form's own "关闭" does
     void closeForm(QWidget* form); // the page that holds the form
     void closeAllTabs();
