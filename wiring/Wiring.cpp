@@ -1,12 +1,118 @@
 #include "wiring/Wiring.h"
 
+#include "kernel/forms/ui/RegisterForms.h"
+#include "kernel/forms/ui/RegisterHost.h"
+#include "kernel/grid/GridStyleWindow.h"
+#include "kernel/windows/BillSetWindow.h"
+#include "kernel/windows/LogWindow.h"
+#include "kernel/windows/OperatorMngWindow.h"
+#include "registers/model/RegisterCatalogue.h"
+#include "reports/engine/ReportDataSources.h"
+#include "reports/menus/PrintMenu.h"
+#include "shell/MainWindow.h"
 #include "shell/Shell.h"
+#include "shell/model/DataModule.h"
+
+#include <QTabWidget>
 
 namespace lumeno::wiring {
 
+namespace {
+
+windows::WindowContext windowContext(shell::AppContext& c)
+{
+    return windows::WindowContext{c.db(), c.session, c.messages,
+        [&c](const QString& code, bool logged) { return logged ? c.noAuthority(code) : c.silentNoAuthority(code); }};
+}
+
+// Register and search forms reach the main window's tab area through this host.
+class MainWindowHost : public forms::RegisterHost {
+public:
+    MainWindowHost(shell::AppContext& context, const shell::FormRegistry& registry) : m_context(context), m_registry(registry) { }
+
+    QWidget* openPage(
+        const QString& caption, const QString& name, const std::function<QWidget*(QWidget*)>& factory, QObject* owner) override
+    {
+        auto* main = qobject_cast<shell::MainWindow*>(m_context.mainWindow);
+        if (!main)
+            return nullptr;
+        return main->openTab(
+            caption, name, [factory](shell::AppContext&, QWidget* parent) { return factory(parent); }, owner);
+    }
+    void closePage(QWidget* form) override
+    {
+        if (auto* main = qobject_cast<shell::MainWindow*>(m_context.mainWindow))
+            main->closeForm(form);
+    }
+    bool showOtherDict(const QString& otherType, const QString& title) override
+    {
+        QString argument;
+        const QString target = QStringLiteral("otherDict:") + otherType + u'|' + title;
+        if (const shell::FormRegistry::Action* action = m_registry.action(target, &argument)) {
+            (*action)(m_context, argument);
+            return true;
+        }
+        return false;
+    }
+    bool buildPrintMenu(int printId, QMenu* menu, QWidget* form, const forms::ReportDatasets& datasets) override
+    {
+        if (printId < 0)
+            return false;
+        auto* chick = new reports::TMPonChick(printId, m_context.db(), m_context.messages, form);
+        chick->setParent(form);
+        auto sources = std::make_shared<std::pair<reports::ReportDataSources, reports::ReportDataSources>>();
+        for (const auto& [name, records] : datasets)
+            sources->first.publish(name, *records);
+        if (m_context.data.company())
+            sources->second.publish(QString::fromUtf8(shell::DataModule::kCompanyDataset), *m_context.data.company());
+        if (m_context.data.operatorRecord())
+            sources->second.publish(QString::fromUtf8(shell::DataModule::kOperatorDataset), *m_context.data.operatorRecord());
+        chick->setFormDatasets(&sources->first);
+        chick->setSharedDatasets(&sources->second);
+        QObject::connect(chick, &QObject::destroyed, [sources] {}); // keeps the publications as long as the menu
+        reports::BuildPrintMenu(*chick, menu);
+        return true;
+    }
+
+private:
+    shell::AppContext& m_context;
+    const shell::FormRegistry& m_registry;
+};
+
+forms::FormServices formServices(shell::AppContext& c, forms::RegisterHost* host)
+{
+    return forms::FormServices{c.db(), c.session, c.messages,
+        [&c](const QString& code, bool logged) { return logged ? c.noAuthority(code) : c.silentNoAuthority(code); }, host};
+}
+
+} // namespace
+
 void wireAll(shell::Shell& shell)
 {
-    (void)shell;
+    shell::FormRegistry& forms = shell.registry();
+    static std::unique_ptr<MainWindowHost> host;
+    host = std::make_unique<MainWindowHost>(shell.context(), forms);
+
+    forms.registerTab(QStringLiteral("TfrmOperatorMng"), [](shell::AppContext& c, QWidget* parent) {
+        auto* window = new windows::OperatorMngWindow(windowContext(c), parent);
+        if (auto* main = qobject_cast<shell::MainWindow*>(c.mainWindow))
+            QObject::connect(
+                window, &windows::OperatorMngWindow::closeRequested, main, [main, window] { main->closeForm(window); });
+        return window;
+    });
+    forms.registerAction(QStringLiteral("TfrmLog"), [](shell::AppContext& c, const QString&) {
+        windows::LogWindow window(windowContext(c), c.mainWindow);
+        window.exec();
+    });
+    forms.registerAction(QStringLiteral("TfrmBillSet"), [](shell::AppContext& c, const QString&) {
+        windows::BillSetWindow window(windowContext(c), c.mainWindow);
+        window.exec();
+    });
+    forms.registerTab(QStringLiteral("TfrmGridStyle"),
+        [](shell::AppContext& c, QWidget* parent) { return new grid::GridStyleWindow(c.db(), c.messages, parent); });
+    forms.registerTab(QStringLiteral("TfrmPrivateCar"), [](shell::AppContext& c, QWidget* parent) {
+        return new forms::RegisterForm(registers::privateCarRegister(), formServices(c, host.get()), parent);
+    });
 }
 
 } // namespace lumeno::wiring

@@ -4,7 +4,10 @@
 #include "kernel/db/Database.h"
 #include "kernel/db/DbError.h"
 #include "kernel/db/Query.h"
+#include "kernel/db/RecordSet.h"
 #include "kernel/db/Schema.h"
+#include "kernel/exchange/ExportGrid.h"
+#include "kernel/exchange/ImportExcel.h"
 #include "kernel/session/AppHome.h"
 #include "tools/datagen/DemoData.h"
 
@@ -35,6 +38,14 @@ const char* kUsage = "usage: lumeno-admin <command> [options]\n"
                      "  authorities [ACCOUNT SET]              print the authority catalogue as a tree\n"
                      "  demo-data [ACCOUNT SET] --goods N --clients N --quotes N --lines N [--components N]\n"
                      "                                         add generated goods, partners, quotes and register rows\n"
+                     "  export --grid N --out FILE [--format xlsx|csv|htm|rtf|txt] [ACCOUNT SET]\n"
+                     "                                         write the rows of the grid's table with the grid's\n"
+                     "                                         visible columns (format by default from FILE's suffix)\n"
+                     "  import --grid N --file WORKBOOK [--sheet NAME] [--map auto] [ACCOUNT SET]\n"
+                     "                                         insert the rows of a .xlsx or .xls sheet into the grid's\n"
+                     "                                         table by the stored Excel column mapping, or with\n"
+                     "                                         --map auto by headers equal to a caption or field name;\n"
+                     "                                         all rows or none\n"
                      "\n"
                      "ACCOUNT SET is --sqlite FILE, --pg CONNINFO or --home DIR (default: the home's default account set).\n"
                      "\n"
@@ -49,6 +60,12 @@ struct Options {
     QString dialect;
     bool force = false;
     datagen::DemoOptions demo;
+    int grid = 0;
+    QString format;
+    QString outFile;
+    QString file;
+    QString sheet;
+    QString map;
 };
 
 std::optional<Options> parse(const QStringList& args, QTextStream& err)
@@ -81,6 +98,31 @@ std::optional<Options> parse(const QStringList& args, QTextStream& err)
                 return std::nullopt;
         } else if (a == u"--force") {
             o.force = true;
+        } else if (a == u"--grid") {
+            QString text;
+            if (!take(text))
+                return std::nullopt;
+            bool ok = false;
+            o.grid = text.toInt(&ok);
+            if (!ok || o.grid <= 0) {
+                err << "lumeno-admin: --grid needs a grid number, not " << text << "\n";
+                return std::nullopt;
+            }
+        } else if (a == u"--format") {
+            if (!take(o.format))
+                return std::nullopt;
+        } else if (a == u"--out") {
+            if (!take(o.outFile))
+                return std::nullopt;
+        } else if (a == u"--file") {
+            if (!take(o.file))
+                return std::nullopt;
+        } else if (a == u"--sheet") {
+            if (!take(o.sheet))
+                return std::nullopt;
+        } else if (a == u"--map") {
+            if (!take(o.map))
+                return std::nullopt;
         } else if (a == u"--goods" || a == u"--clients" || a == u"--quotes" || a == u"--lines" || a == u"--components"
             || a == u"--registers") {
             QString text;
@@ -235,6 +277,136 @@ int schemaDdl(const Options& o, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+int exportGrid(const Options& o, QTextStream& out, QTextStream& err)
+{
+    using namespace lumeno::exchange;
+    if (o.grid <= 0 || o.outFile.isEmpty()) {
+        err << "lumeno-admin: export needs --grid N and --out FILE\n";
+        return 2;
+    }
+    ExportFormat format = exportFormatOfFile(o.outFile);
+    if (!o.format.isEmpty()) {
+        const QString f = o.format.toLower();
+        if (f == u"xlsx")
+            format = ExportFormat::Excel;
+        else if (f == u"csv")
+            format = ExportFormat::Csv;
+        else if (f == u"htm" || f == u"html")
+            format = ExportFormat::Html;
+        else if (f == u"rtf")
+            format = ExportFormat::Rtf;
+        else if (f == u"txt")
+            format = ExportFormat::Text;
+        else {
+            err << "lumeno-admin: unknown format " << o.format << " (xlsx, csv, htm, rtf or txt)\n";
+            return 2;
+        }
+    }
+    Database db(accountSetOf(o), &Schema::account());
+    openAccountSet(db);
+    const QString tableName = db.scalar(QStringLiteral("SELECT TableName FROM DicGrid WHERE GridID = ?"), {o.grid}).toString();
+    const Table* table = Schema::account().table(tableName);
+    if (!table) {
+        err << "lumeno-admin: grid " << o.grid << " has no table of the account set\n";
+        return 1;
+    }
+    // The grid's visible columns that are columns of its table; looked-up columns come from the
+    // form's own query and are left out here.
+    QList<ExportColumn> columns;
+    QStringList fields;
+    for (ExportColumn c : exportColumnsOfGrid(db, o.grid)) {
+        const Column* column = table->column(c.field);
+        if (!column || column->type == ColumnType::Blob) {
+            err << "lumeno-admin: skipped " << c.caption << " (" << c.field << "): not a column of " << table->name << "\n";
+            continue;
+        }
+        c.field = column->name;
+        columns << c;
+        if (!fields.contains(column->name))
+            fields << column->name;
+    }
+    if (columns.isEmpty()) {
+        err << "lumeno-admin: grid " << o.grid << " shows no column of " << table->name << "\n";
+        return 1;
+    }
+    QStringList order = table->keyColumns();
+    if (order.isEmpty())
+        order = fields;
+    RecordSet rows(db);
+    rows.setQuery(QStringLiteral("SELECT ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table->name
+        + QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")));
+    rows.setPacketRecords(0);
+    rows.setReadOnly(true);
+    rows.open();
+    ExportOptions options;
+    options.title = db.scalar(QStringLiteral("SELECT ShowText FROM DicGrid WHERE GridID = ?"), {o.grid}).toString();
+    if (!writeExport(rows, columns, format, o.outFile, options)) {
+        err << "lumeno-admin: export cancelled\n";
+        return 1;
+    }
+    out << "exported " << rows.recordCount() << " rows of grid " << o.grid << " (" << table->name << ", " << columns.size()
+        << " columns) to " << QFileInfo(o.outFile).absoluteFilePath() << "\n";
+    return 0;
+}
+
+int importGrid(const Options& o, QTextStream& out, QTextStream& err)
+{
+    using namespace lumeno::exchange;
+    if (o.grid <= 0 || o.file.isEmpty()) {
+        err << "lumeno-admin: import needs --grid N and --file WORKBOOK\n";
+        return 2;
+    }
+    if (!o.map.isEmpty() && o.map != u"auto" && o.map != u"stored") {
+        err << "lumeno-admin: --map takes auto or stored, not " << o.map << "\n";
+        return 2;
+    }
+    Database db(accountSetOf(o), &Schema::account());
+    openAccountSet(db);
+    ImportMapping mapping(db, o.grid);
+    mapping.openWorkbook(o.file);
+    if (!o.sheet.isEmpty()) {
+        int index = mapping.sheetNames().indexOf(o.sheet);
+        bool numbered = false;
+        const int n = o.sheet.toInt(&numbered);
+        if (index < 0 && numbered && n >= 1 && n <= mapping.sheetNames().size())
+            index = n - 1;
+        if (index < 0) {
+            err << "lumeno-admin: the workbook has no sheet " << o.sheet
+                << " (sheets: " << mapping.sheetNames().join(QStringLiteral(", ")) << ")\n";
+            return 1;
+        }
+        mapping.selectSheet(index);
+    }
+    if (mapping.sheet() < 0) {
+        err << "lumeno-admin: " << kNoSheetText << "\n";
+        return 1;
+    }
+    if (o.map == u"auto")
+        mapping.mapByHeaders();
+    const QList<ImportPair> pairs = mapping.pairs();
+    out << "sheet " << mapping.sheetNames().value(mapping.sheet()) << ": " << mapping.rowCountText() << "\n";
+    for (const ImportField& f : mapping.fields()) {
+        if (f.xlsField.isEmpty() || !f.importable)
+            continue;
+        QStringList at;
+        for (const ImportPair& p : pairs)
+            if (p.column == f.fieldName && mapping.headers().value(p.position) == f.xlsField)
+                at << QString::number(p.position + 1);
+        out << "  " << f.caption << " (" << f.fieldName << ") <- " << f.xlsField
+            << (at.isEmpty() ? QStringLiteral(" (not in the sheet)") : QStringLiteral(" [column %1]").arg(at.join(u','))) << "\n";
+    }
+    for (const QString& skipped : mapping.skippedFields())
+        err << "lumeno-admin: skipped " << skipped << ": not a column of " << mapping.tableName() << "\n";
+    if (pairs.isEmpty()) {
+        err << "lumeno-admin: no workbook column is mapped to a column of " << mapping.tableName()
+            << " (choose the Excel columns in the import window, or use --map auto)\n";
+        return 1;
+    }
+    const ImportResult result = mapping.run();
+    (result.status == ImportResult::Status::Imported ? out : err) << result.message << "\n";
+    return result.status == ImportResult::Status::Imported ? 0 : 1;
+}
+
 } // namespace
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -257,7 +429,14 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return authorities(*o, out);
         if (o->command == u"demo-data")
             return demoData(*o, out);
+        if (o->command == u"export")
+            return exportGrid(*o, out, err);
+        if (o->command == u"import")
+            return importGrid(*o, out, err);
     } catch (const DbError& e) {
+        err << "lumeno-admin: " << e.message() << "\n";
+        return 1;
+    } catch (const exchange::ExchangeError& e) {
         err << "lumeno-admin: " << e.message() << "\n";
         return 1;
     } catch (const std::exception& e) {

@@ -1,0 +1,155 @@
+// The car-use register on a large table: opening it (the operator's own records, newest first)
+// until the first packet is there, against a bare query fetching the same 30 rows; and the
+// search with a like-criterion, against the same statement run in a bare loop.
+// Usage: bench_register [rows]   (default 1,000,000)
+
+#include "bench/BenchSupport.h"
+#include "kernel/db/AccountSet.h"
+#include "kernel/db/Database.h"
+#include "kernel/db/Schema.h"
+#include "kernel/forms/RegisterController.h"
+#include "kernel/forms/SearchController.h"
+#include "kernel/session/Messages.h"
+#include "registers/model/RegisterCatalogue.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+using namespace lumeno;
+using namespace lumeno::db;
+using namespace lumeno::bench;
+
+namespace {
+
+class Silent : public Messages {
+public:
+    MessageButton show(const MessageRequest& r) override { return r.defaultButton; }
+    QString chooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
+};
+
+void fill(const QString& file, int rows)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+        "INSERT INTO TPrivateCar (PCarCode, PCarDate, PCarMaker, PCarType, PCarDept, PCarDestination, PCarPlate) "
+        "VALUES (?, ?, 'Admin', ?, '销售部', ?, ?)",
+        -1, &st, nullptr);
+    const char* places[] = {"上海", "苏州", "杭州", "深圳", "广州", "南京"};
+    char code[32], date[16], plate[16];
+    for (int i = 1; i <= rows; ++i) {
+        std::snprintf(code, sizeof code, "YC%08d", i);
+        std::snprintf(date, sizeof date, "20%02d-%02d-%02d", 20 + i % 7, 1 + i % 12, 1 + i % 28);
+        std::snprintf(plate, sizeof plate, "沪A%05d", i % 99999);
+        sqlite3_bind_text(st, 1, code, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, date, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, i % 3 ? "公务用车" : "私车公用", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 4, places[i % 6], -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 5, plate, -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bench.db"));
+    {
+        Database db(ConnectionInfo::sqlite(file), &Schema::account());
+        db.open(Database::OpenMode::Create);
+        AccountSet::createAccountSet(db);
+    }
+    fill(file, rows);
+    std::printf("TPrivateCar rows of the operator: %d\n", rows);
+
+    Database db(ConnectionInfo::sqlite(file), &Schema::account());
+    db.open();
+    Session session;
+    session.CurOperatorName = QStringLiteral("Admin");
+    session.CurOperatorDept = QStringLiteral("总经理室");
+    Silent messages;
+    auto allowAll = [](const QString&, bool) { return false; };
+    const forms::RegisterDescriptor& d = registers::privateCarRegister();
+
+    forms::RegisterController warmup(d, db, session, messages, allowAll);
+    warmup.open();
+    const double open = medianMicros(15, [&] {
+        forms::RegisterController reg(d, db, session, messages, allowAll);
+        reg.open();
+    });
+    const QString sql = QStringLiteral("SELECT * FROM TPrivateCar WHERE PCarMaker = ? ORDER BY PCarDate DESC, PCarID DESC");
+    const double bare = medianMicros(15, [&] {
+        QSqlQuery q(db.connection());
+        q.setForwardOnly(true);
+        q.prepare(sql);
+        q.addBindValue(QStringLiteral("Admin"));
+        q.exec();
+        const int columns = q.record().count();
+        for (int r = 0; r < 30 && q.next(); ++r)
+            for (int c = 0; c < columns; ++c)
+                q.value(c);
+    });
+    report(QStringLiteral("register: open, first packet of 30 (median)"), open, QStringLiteral("us"));
+    report(QStringLiteral("bare query, the same 30 rows (median)"), bare, QStringLiteral("us"));
+    ratio(QStringLiteral("register open / bare query"), open, bare, 3.0);
+
+    forms::SearchController search(d, db, session, allowAll);
+    search.setCriterion(QStringLiteral("PCarDestination"), QStringLiteral("杭州"));
+    const forms::SearchController::Statement s = search.statement();
+    // What the user waits for: the first packet of the result, as the grid shows it.
+    const double firstPacket = medianMicros(5, [&] { search.find(); });
+    const double bareFirst = medianMicros(5, [&] {
+        QSqlQuery q(db.connection());
+        q.setForwardOnly(true);
+        q.prepare(s.sql);
+        for (const QVariant& v : s.values)
+            q.addBindValue(db.dialect().toDb(v));
+        q.exec();
+        const int columns = q.record().count();
+        for (int r = 0; r < 30 && q.next(); ++r)
+            for (int c = 0; c < columns; ++c)
+                q.value(c);
+    });
+    report(QStringLiteral("search with a like-criterion, first packet (median)"), firstPacket / 1000.0, QStringLiteral("ms"));
+    report(QStringLiteral("the same statement, first 30 rows in a bare loop (median)"), bareFirst / 1000.0, QStringLiteral("ms"));
+    ratio(QStringLiteral("search first packet / bare loop"), firstPacket, bareFirst, 1.5);
+    // Every row of the result read into the list (as scrolling to the end does).
+    const double searched = medianMicros(5, [&] {
+        search.find();
+        search.results().fetchAll();
+    });
+    int found = search.results().recordCount();
+    const double bareSearch = medianMicros(5, [&] {
+        QSqlQuery q(db.connection());
+        q.setForwardOnly(true);
+        q.prepare(s.sql);
+        for (const QVariant& v : s.values)
+            q.addBindValue(db.dialect().toDb(v));
+        q.exec();
+        const int columns = q.record().count();
+        while (q.next())
+            for (int c = 0; c < columns; ++c)
+                q.value(c);
+    });
+    std::printf("search rows found: %d\n", found);
+    report(QStringLiteral("search with a like-criterion, all rows (median)"), searched / 1000.0, QStringLiteral("ms"));
+    report(QStringLiteral("the same statement in a bare loop (median)"), bareSearch / 1000.0, QStringLiteral("ms"));
+    ratio(QStringLiteral("search, all rows / bare loop"), searched, bareSearch, 1.5);
+    return 0;
+}

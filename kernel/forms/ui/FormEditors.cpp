@@ -1,0 +1,243 @@
+#include "kernel/forms/ui/FormEditors.h"
+
+#include "kernel/config/Lookups.h"
+#include "kernel/db/DbError.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace lumeno::forms {
+
+FormEditors::FormEditors(db::Database& db, const QString& table, QObject* parent) : QObject(parent), m_db(db), m_table(table) { }
+
+QWidget* FormEditors::create(const EditorSpec& spec, QWidget* parent)
+{
+    QWidget* editor = nullptr;
+    QWidget* shown = nullptr;
+    const QString column = spec.column;
+    switch (spec.kind) {
+    case EditorSpec::Text: {
+        auto* e = new QLineEdit(parent);
+        e->setObjectName(QStringLiteral("edt") + column);
+        connect(e, &QLineEdit::textEdited, this, [this, column](const QString& t) { Q_EMIT edited(column, t); });
+        editor = e;
+        break;
+    }
+    case EditorSpec::Memo: {
+        auto* e = new QPlainTextEdit(parent);
+        e->setObjectName(QStringLiteral("mmo") + column);
+        e->setFixedHeight(54);
+        connect(e, &QPlainTextEdit::textChanged, this, [this, e, column] {
+            if (!m_loading)
+                Q_EMIT edited(column, e->toPlainText());
+        });
+        editor = e;
+        break;
+    }
+    case EditorSpec::Date: {
+        auto* e = new QDateEdit(parent);
+        e->setObjectName(QStringLiteral("edt") + column);
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        e->setMinimumDate(QDate(1900, 1, 1));
+        e->setSpecialValueText(QStringLiteral(" "));
+        connect(e, &QDateEdit::dateChanged, this, [this, e, column](const QDate& d) {
+            if (!m_loading)
+                Q_EMIT edited(column, d == e->minimumDate() ? QVariant(QMetaType::fromType<QDate>()) : QVariant(d));
+        });
+        editor = e;
+        break;
+    }
+    case EditorSpec::DateTime: {
+        auto* box = new QWidget(parent);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* e = new QDateTimeEdit(box);
+        e->setObjectName(QStringLiteral("edt") + column);
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        e->setMinimumDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
+        e->setSpecialValueText(QStringLiteral(" "));
+        row->addWidget(e, 1);
+        if (spec.plusButton) {
+            auto* now = new QToolButton(box);
+            now->setObjectName(QStringLiteral("btnNow") + column);
+            now->setText(QStringLiteral("+"));
+            row->addWidget(now);
+            connect(now, &QToolButton::clicked, this, [e] {
+                if (!e->isReadOnly())
+                    e->setDateTime(QDateTime::currentDateTime());
+            });
+        }
+        connect(e, &QDateTimeEdit::dateTimeChanged, this, [this, e, column](const QDateTime& dt) {
+            if (!m_loading)
+                Q_EMIT edited(column, dt == e->minimumDateTime() ? QVariant(QMetaType::fromType<QDateTime>()) : QVariant(dt));
+        });
+        editor = e;
+        shown = box;
+        break;
+    }
+    case EditorSpec::Number: {
+        auto* e = new QDoubleSpinBox(parent);
+        e->setObjectName(QStringLiteral("edt") + column);
+        e->setRange(-1e12, 1e12);
+        e->setDecimals(spec.format.count(u'#') + spec.format.section(u'.', 1).count(u'0'));
+        e->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        connect(e, &QDoubleSpinBox::valueChanged, this, [this, column](double v) {
+            if (!m_loading)
+                Q_EMIT edited(column, v);
+        });
+        editor = e;
+        break;
+    }
+    case EditorSpec::Combo: {
+        auto* e = new QComboBox(parent);
+        e->setObjectName(QStringLiteral("cbb") + column);
+        e->setEditable(true);
+        e->installEventFilter(this);
+        if (e->lineEdit())
+            e->lineEdit()->installEventFilter(this);
+        connect(e, &QComboBox::currentTextChanged, this, [this, column](const QString& t) {
+            if (!m_loading)
+                Q_EMIT edited(column, t);
+        });
+        editor = e;
+        break;
+    }
+    case EditorSpec::Check: {
+        auto* e = new QCheckBox(spec.caption, parent);
+        e->setObjectName(QStringLiteral("chk") + column);
+        connect(e, &QCheckBox::toggled, this, [this, column](bool on) {
+            if (!m_loading)
+                Q_EMIT edited(column, on);
+        });
+        editor = e;
+        break;
+    }
+    }
+    m_editors.insert(column, editor);
+    m_specs.insert(column, spec);
+    m_order << column;
+    return shown ? shown : editor;
+}
+
+void FormEditors::setValue(const QString& column, const QVariant& v)
+{
+    QWidget* w = m_editors.value(column);
+    if (!w)
+        return;
+    m_loading = true;
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(v.toString());
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        m->setPlainText(v.toString());
+    else if (auto* dt = qobject_cast<QDateTimeEdit*>(w)) {
+        if (qobject_cast<QDateEdit*>(w))
+            dt->setDate(v.toDate().isValid() ? v.toDate() : dt->minimumDate());
+        else
+            dt->setDateTime(v.toDateTime().isValid() ? v.toDateTime() : dt->minimumDateTime());
+    } else if (auto* n = qobject_cast<QDoubleSpinBox*>(w))
+        n->setValue(v.toDouble());
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+        c->setCurrentText(v.toString());
+    else if (auto* b = qobject_cast<QCheckBox*>(w))
+        b->setChecked(v.toBool());
+    m_loading = false;
+}
+
+QVariant FormEditors::value(const QString& column) const
+{
+    QWidget* w = m_editors.value(column);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        return m->toPlainText();
+    if (auto* dt = qobject_cast<QDateTimeEdit*>(w))
+        return qobject_cast<QDateEdit*>(w) ? QVariant(dt->date()) : QVariant(dt->dateTime());
+    if (auto* n = qobject_cast<QDoubleSpinBox*>(w))
+        return n->value();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->currentText();
+    if (auto* b = qobject_cast<QCheckBox*>(w))
+        return b->isChecked();
+    return {};
+}
+
+void FormEditors::setReadOnly(const QString& column, bool on)
+{
+    QWidget* w = m_editors.value(column);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setReadOnly(on);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        m->setReadOnly(on);
+    else if (auto* a = qobject_cast<QAbstractSpinBox*>(w))
+        a->setReadOnly(on);
+    else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        if (c->lineEdit())
+            c->lineEdit()->setReadOnly(on);
+        c->setProperty("readOnly", on);
+    } else if (w)
+        w->setEnabled(!on);
+}
+
+void FormEditors::fillList(const QString& column)
+{
+    auto* box = qobject_cast<QComboBox*>(m_editors.value(column));
+    const EditorSpec spec = m_specs.value(column);
+    if (!box)
+        return;
+    const bool readOnly = box->property("readOnly").toBool();
+    QStringList items;
+    try {
+        switch (spec.list) {
+        case EditorSpec::OtherWithKeys:
+        case EditorSpec::OtherWithoutKeys:
+            if (readOnly)
+                return;
+            items = config::FillOtherCombo(m_db, spec.listType, spec.list == EditorSpec::OtherWithKeys).items;
+            break;
+        case EditorSpec::Operators:
+            if (readOnly)
+                return;
+            items = config::FillOperatorCombo(m_db, true).items;
+            break;
+        case EditorSpec::Distinct:
+            items = config::FillDistinctCombo(m_db, m_table, column).items;
+            break;
+        default:
+            return;
+        }
+    } catch (const db::DbError&) {
+        return;
+    }
+    m_loading = true;
+    const QString text = box->currentText();
+    box->clear();
+    box->addItems(items);
+    box->setCurrentText(text);
+    m_loading = false;
+}
+
+bool FormEditors::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        for (auto it = m_editors.cbegin(); it != m_editors.cend(); ++it) {
+            auto* box = qobject_cast<QComboBox*>(it.value());
+            if (box && (watched == box || watched == box->lineEdit())) {
+                fillList(it.key());
+                break;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace lumeno::forms

@@ -1,0 +1,355 @@
+#include "kernel/forms/ui/RegisterForms.h"
+
+#include "kernel/db/DbError.h"
+#include "kernel/exchange/ExportGrid.h"
+#include "kernel/forms/ui/FormEditors.h"
+#include "kernel/forms/ui/RegisterHost.h"
+#include "kernel/grid/DataGrid.h"
+#include "kernel/grid/GridLayout.h"
+#include "kernel/session/Messages.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lumeno::forms {
+
+namespace {
+
+QAction* toolAction(QToolBar* bar, QHash<QString, QAction*>& actions, const QString& caption, const char* name, const char* icon)
+{
+    QAction* a = bar->addAction(QIcon::fromTheme(QLatin1String(icon)), caption);
+    a->setObjectName(QLatin1String(name));
+    actions.insert(QLatin1String(name), a);
+    return a;
+}
+
+void applyGrid(grid::DataGrid* g, FormServices& s, int gridId)
+{
+    try {
+        g->applyLayout(grid::BuildGridLayout(s.db, gridId, false));
+    } catch (const db::DbError& e) {
+        s.messages.error(e.message());
+    }
+}
+
+QList<exchange::ExportColumn> exportColumns(FormServices& s, int gridId)
+{
+    return exchange::exportColumnsOfGrid(s.db, gridId);
+}
+
+} // namespace
+
+RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_controller(
+          std::make_unique<RegisterController>(d, m_services.db, m_services.session, m_services.messages, m_services.noAuthority))
+{
+    setObjectName(QStringLiteral("frm") + d.table.mid(1));
+    auto* toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("rztlbr1"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar->setIconSize(QSize(22, 22));
+    auto add = [&](const QString& caption, const char* name, const char* icon) {
+        return toolAction(toolbar, m_actions, caption, name, icon);
+    };
+    RegisterController* c = m_controller.get();
+    connect(add(QStringLiteral("新建 &N"), "btnNew", "document-new"), &QAction::triggered, c, &RegisterController::newRecord);
+    connect(add(QStringLiteral("编辑 &E"), "btnEdit", "document-edit"), &QAction::triggered, c, &RegisterController::edit);
+    connect(add(QStringLiteral("复制 &C"), "btnCopy", "edit-copy"), &QAction::triggered, c, &RegisterController::copy);
+    connect(add(QStringLiteral("删除 &D"), "btnDel", "edit-delete"), &QAction::triggered, c, &RegisterController::remove);
+    connect(add(QStringLiteral("保存 &S"), "btnSave", "document-save"), &QAction::triggered, c, &RegisterController::save);
+    connect(add(QStringLiteral("取消 &U"), "btnCancel", "edit-undo"), &QAction::triggered, c, &RegisterController::cancel);
+    toolbar->addSeparator();
+    connect(add(QStringLiteral("首项 &F"), "btnFirst", "go-first"), &QAction::triggered, c, &RegisterController::first);
+    connect(add(QStringLiteral("前项 &P"), "btnPrior", "go-previous"), &QAction::triggered, c, &RegisterController::prior);
+    connect(add(QStringLiteral("后项 &X"), "btnNext", "go-next"), &QAction::triggered, c, &RegisterController::next);
+    connect(add(QStringLiteral("末项 &L"), "btnLast", "go-last"), &QAction::triggered, c, &RegisterController::last);
+    toolbar->addSeparator();
+    QAction* findAction = add(QStringLiteral("查找 &F"), "btnFind", "edit-find");
+    findAction->setVisible(d.hasFind);
+    connect(findAction, &QAction::triggered, this, &RegisterForm::find);
+    QAction* print = add(QStringLiteral("打印 &P"), "btnPrint", "document-print");
+    m_printMenu = new QMenu(this);
+    m_printMenu->setObjectName(QStringLiteral("pm") + d.table);
+    print->setMenu(m_printMenu);
+    if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(print)))
+        b->setPopupMode(QToolButton::InstantPopup);
+    const bool printing = m_services.host
+        && m_services.host->buildPrintMenu(d.printId, m_printMenu, this, {{d.reportDataset, &m_controller->records()}});
+    print->setProperty("available", printing);
+    QAction* auditAction = add(QStringLiteral("审核 &A"), "btnAudit", "dialog-ok-apply");
+    auditAction->setVisible(d.hasAudit);
+    connect(auditAction, &QAction::triggered, c, &RegisterController::audit);
+    QAction* exportAction = add(QStringLiteral("导出 &E"), "btnExport", "document-export");
+    exportAction->setVisible(d.hasExport);
+    connect(exportAction, &QAction::triggered, this, &RegisterForm::exportList);
+    connect(add(QStringLiteral("刷新 &R"), "btnRefresh", "view-refresh"), &QAction::triggered, c, &RegisterController::refresh);
+    connect(add(QStringLiteral("关闭 &C"), "btnClose", "window-close"), &QAction::triggered, this, [this] {
+        if (m_services.host)
+            m_services.host->closePage(this);
+    });
+
+    // base data
+    auto* groups = new QToolBox(this);
+    groups->setObjectName(QStringLiteral("rzgrpbr1"));
+    auto* baseList = new QListWidget(groups);
+    baseList->setObjectName(QStringLiteral("rzgrp1"));
+    for (const BaseDataItem& item : d.baseData) {
+        auto* entry = new QListWidgetItem(QIcon::fromTheme(QStringLiteral("view-list-details")), item.caption, baseList);
+        entry->setData(Qt::UserRole, item.otherType);
+    }
+    groups->addItem(baseList, QStringLiteral("基础资料"));
+    groups->setMaximumWidth(170);
+    connect(baseList, &QListWidget::itemActivated, this, [this, d](QListWidgetItem* entry) {
+        for (const BaseDataItem& item : d.baseData)
+            if (item.otherType == entry->data(Qt::UserRole).toString()) {
+                if (m_services.noAuthority && m_services.noAuthority(item.authority, true))
+                    return;
+                if (!m_services.host || !m_services.host->showOtherDict(item.otherType, item.title))
+                    m_services.messages.information(QStringLiteral("基础资料编辑窗口尚不可用。"));
+            }
+    });
+    connect(baseList, &QListWidget::itemClicked, baseList, &QListWidget::itemActivated);
+
+    // the header page of editors
+    m_editors = new FormEditors(m_services.db, d.table, this);
+    auto* pages = new QTabWidget(this);
+    auto* page = new QWidget(pages);
+    page->setObjectName(QStringLiteral("rztbshtBaseInfo"));
+    auto* form = new QGridLayout(page);
+    int row = 0, col = 0;
+    for (const EditorSpec& spec : d.editors) {
+        QWidget* w = m_editors->create(spec, page);
+        if (spec.kind == EditorSpec::Memo) {
+            if (col != 0)
+                ++row, col = 0;
+            form->addWidget(new QLabel(spec.caption, page), row, 0);
+            form->addWidget(w, row, 1, 1, 5);
+            ++row;
+            continue;
+        }
+        form->addWidget(new QLabel(spec.caption, page), row, col * 2);
+        form->addWidget(w, row, col * 2 + 1);
+        if (++col == 3)
+            ++row, col = 0;
+    }
+    pages->addTab(page, QStringLiteral("基本信息"));
+    connect(m_editors, &FormEditors::edited, c, &RegisterController::setValue);
+
+    m_grid = new grid::DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("dbgrdh") + d.table);
+    m_grid->setRecordSet(&c->records());
+    applyGrid(m_grid, m_services, d.gridId);
+    m_grid->setSearchPanelVisible(true);
+
+    auto* tips = new QWidget(this);
+    tips->setObjectName(QStringLiteral("rzpnlTips"));
+    auto* tipsLayout = new QHBoxLayout(tips);
+    tipsLayout->setContentsMargins(4, 0, 4, 0);
+    auto* lblTips = new QLabel(tips);
+    lblTips->setObjectName(QStringLiteral("lblTips"));
+    m_recNo = new QLabel(QStringLiteral("记录总数："), tips);
+    m_recNo->setObjectName(QStringLiteral("lblRecNo"));
+    tipsLayout->addWidget(lblTips, 1);
+    tipsLayout->addWidget(m_recNo);
+
+    auto* right = new QSplitter(Qt::Vertical, this);
+    right->addWidget(pages);
+    right->addWidget(m_grid);
+    right->setStretchFactor(1, 1);
+    auto* body = new QSplitter(this);
+    body->addWidget(groups);
+    body->addWidget(right);
+    body->setStretchFactor(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolbar);
+    layout->addWidget(body, 1);
+    layout->addWidget(tips);
+
+    connect(c, &RegisterController::currentChanged, this, &RegisterForm::showRecord);
+    connect(c, &RegisterController::stateChanged, this, &RegisterForm::updateState);
+    connect(m_grid, &grid::DataGrid::currentRowChanged, this, [this](int r) {
+        if (!m_syncing)
+            m_controller->setCurrent(r);
+    });
+    c->open();
+    showRecord();
+    updateState();
+}
+
+RegisterForm::~RegisterForm() = default;
+
+void RegisterForm::showRecord()
+{
+    for (const QString& column : m_editors->columns())
+        m_editors->setValue(column, m_controller->value(column));
+    m_syncing = true;
+    if (m_controller->current() >= 0 && m_grid->currentRow() != m_controller->current())
+        m_grid->setCurrent(m_controller->current());
+    m_syncing = false;
+    updateState();
+}
+
+void RegisterForm::updateState()
+{
+    const RegisterActions a = m_controller->actions();
+    const QList<QPair<const char*, bool>> states = {{"btnNew", a.newRecord}, {"btnEdit", a.edit}, {"btnCopy", a.copy},
+        {"btnDel", a.remove}, {"btnSave", a.save}, {"btnCancel", a.cancel}, {"btnFirst", a.first}, {"btnPrior", a.prior},
+        {"btnNext", a.next}, {"btnLast", a.last}, {"btnAudit", a.audit}, {"btnExport", a.exportList}, {"btnRefresh", a.refresh},
+        {"btnFind", a.find}, {"btnClose", a.close}};
+    for (const auto& [name, on] : states)
+        m_actions.value(QLatin1String(name))->setEnabled(on);
+    m_actions.value(QStringLiteral("btnPrint"))
+        ->setEnabled(a.print && m_actions.value(QStringLiteral("btnPrint"))->property("available").toBool());
+    m_actions.value(QStringLiteral("btnAudit"))->setText(a.auditCaption);
+    for (const QString& column : m_editors->columns())
+        m_editors->setReadOnly(column, m_controller->isReadOnly(column));
+    m_grid->setEnabled(!m_controller->isEditing() || m_controller->descriptor().navigationInEdit);
+}
+
+void RegisterForm::find()
+{
+    const RegisterDescriptor& d = m_controller->descriptor();
+    if (!d.hasFind || !m_services.host)
+        return;
+    FormServices services = m_services;
+    m_services.host->openPage(
+        d.searchCaption, d.searchPageName, [d, services](QWidget* parent) { return new SearchForm(d, services, parent); }, this);
+}
+
+void RegisterForm::exportList()
+{
+    const RegisterDescriptor& d = m_controller->descriptor();
+    if (m_services.noAuthority && m_services.noAuthority(d.exportCode, true))
+        return;
+    exchange::ExportGrid(m_services.messages, m_controller->records(), exportColumns(m_services, d.gridId), d.exportFileName);
+}
+
+SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_d(d)
+    , m_controller(std::make_unique<SearchController>(d, m_services.db, m_services.session, m_services.noAuthority))
+{
+    setObjectName(QStringLiteral("frmSearch") + d.table.mid(1));
+    auto* toolbar = new QToolBar(this);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar->setIconSize(QSize(22, 22));
+    auto add = [&](const QString& caption, const char* name, const char* icon) {
+        return toolAction(toolbar, m_actions, caption, name, icon);
+    };
+    connect(add(QStringLiteral("查询 &F"), "btnFind", "edit-find"), &QAction::triggered, this, &SearchForm::find);
+    connect(add(QStringLiteral("显示 &V"), "btnView", "document-open"), &QAction::triggered, this, &SearchForm::view);
+    connect(add(QStringLiteral("导出 &E"), "btnExp", "document-export"), &QAction::triggered, this, &SearchForm::exportList);
+    QAction* print = add(QStringLiteral("打印 &P"), "btnPrint", "document-print");
+    auto* printMenu = new QMenu(this);
+    print->setMenu(printMenu);
+    const bool printing = m_services.host
+        && m_services.host->buildPrintMenu(d.printId, printMenu, this, {{d.reportDataset, &m_controller->results()}});
+    print->setEnabled(printing && m_controller->printAllowed());
+    connect(add(QStringLiteral("关闭 &C"), "btnClose", "window-close"), &QAction::triggered, this, [this] {
+        if (m_services.host)
+            m_services.host->closePage(this);
+    });
+
+    m_criteria = new FormEditors(m_services.db, d.table, this);
+    auto* panel = new QWidget(this);
+    auto* form = new QGridLayout(panel);
+    int row = 0, col = 0;
+    for (const QString& column : d.searchCriteria) {
+        const EditorSpec* spec = d.editor(column);
+        EditorSpec criterion = spec ? *spec : EditorSpec{column, column};
+        if (criterion.kind != EditorSpec::Combo)
+            criterion.kind = EditorSpec::Text;
+        if (column == d.makerColumn()) {
+            criterion.kind = EditorSpec::Combo;
+            criterion.list = EditorSpec::Operators;
+            criterion.caption = QStringLiteral("制单人：");
+        }
+        QWidget* w = m_criteria->create(criterion, panel);
+        form->addWidget(new QLabel(criterion.caption, panel), row, col * 2);
+        form->addWidget(w, row, col * 2 + 1);
+        if (++col == 4)
+            ++row, col = 0;
+    }
+    auto dateBox = [&](const char* name, const QString& caption, int c) {
+        auto* e = new QDateEdit(panel);
+        e->setObjectName(QLatin1String(name));
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        form->addWidget(new QLabel(caption, panel), row + 1, c * 2);
+        form->addWidget(e, row + 1, c * 2 + 1);
+        return e;
+    };
+    QDateEdit* from = dateBox("edtBDate", QStringLiteral("日期始于："), 0);
+    QDateEdit* to = dateBox("edtEDate", QStringLiteral("日期止于："), 1);
+    m_controller->resetDates();
+    from->setDate(m_controller->dateFrom());
+    to->setDate(m_controller->dateTo());
+    connect(from, &QDateEdit::dateChanged, this, [this](const QDate& dt) { m_controller->setDateFrom(dt); });
+    connect(to, &QDateEdit::dateChanged, this, [this](const QDate& dt) { m_controller->setDateTo(dt); });
+    connect(m_criteria, &FormEditors::edited, this,
+        [this](const QString& column, const QVariant& v) { m_controller->setCriterion(column, v.toString()); });
+    if (auto* enter = qobject_cast<QComboBox*>(m_criteria->editor(d.enterCriterion)); enter && enter->lineEdit())
+        connect(enter->lineEdit(), &QLineEdit::returnPressed, this, &SearchForm::find);
+
+    m_grid = new grid::DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("dbgrdhSearch") + d.table);
+    m_grid->setRecordSet(&m_controller->results());
+    applyGrid(m_grid, m_services, d.gridId);
+    connect(m_grid, &grid::DataGrid::rowDoubleClicked, this, [this] { view(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolbar);
+    layout->addWidget(panel);
+    layout->addWidget(m_grid, 1);
+}
+
+SearchForm::~SearchForm() = default;
+
+void SearchForm::find()
+{
+    try {
+        m_controller->find();
+    } catch (const db::DbError& e) {
+        m_services.messages.error(e.message());
+    }
+}
+
+RegisterForm* SearchForm::view()
+{
+    const QString code = m_controller->viewCode(m_grid->currentRow());
+    if (code.isEmpty() || !m_services.host)
+        return nullptr;
+    FormServices services = m_services;
+    const RegisterDescriptor d = m_d;
+    auto* form = qobject_cast<RegisterForm*>(m_services.host->openPage(
+        d.pageCaption, d.pageName, [d, services](QWidget* parent) { return new RegisterForm(d, services, parent); }, this));
+    if (form)
+        form->showOnly(code);
+    return form;
+}
+
+void SearchForm::exportList()
+{
+    if (m_services.noAuthority && m_services.noAuthority(m_d.searchExportCode, true))
+        return;
+    exchange::ExportGrid(
+        m_services.messages, m_controller->results(), exportColumns(m_services, m_d.gridId), m_d.searchExportFileName);
+}
+
+} // namespace lumeno::forms

@@ -1,0 +1,38 @@
+#pragma once
+// What register and search forms ask of the window that shows them: pages in the tab area
+// (a page opened by a form closes with it), closing their own page, and the dictionary editor.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+
+class QMenu;
+class QObject;
+class QWidget;
+
+namespace lumeno::db {
+class RecordSet;
+}
+
+namespace lumeno::forms {
+
+// The record sets a form publishes to its reports, by report dataset name.
+using ReportDatasets = QList<QPair<QString, db::RecordSet*>>;
+
+class RegisterHost {
+public:
+    virtual ~RegisterHost() = default;
+    virtual QWidget* openPage(
+        const QString& caption, const QString& name, const std::function<QWidget*(QWidget* parent)>& factory, QObject* owner)
+        = 0;
+    virtual void closePage(QWidget* form) = 0;
+    // The DicOther editor for one type; false when it is not available.
+    virtual bool showOtherDict(const QString& otherType, const QString& title) = 0;
+    // Fills a print menu for a print ID with the form's datasets; false when printing is not
+    // available.
+    virtual bool buildPrintMenu(int printId, QMenu* menu, QWidget* form, const ReportDatasets& datasets) = 0;
+};
+
+} // namespace lumeno::forms

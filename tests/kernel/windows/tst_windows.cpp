@@ -1,0 +1,144 @@
+// The kernel's windows driven without a screen: the log window's search, delete and clear;
+// the bill settings' edit and save with its name check; the operator pages' states.
+
+#include "kernel/authority/OperatorManager.h"
+#include "kernel/db/Query.h"
+#include "kernel/db/RecordSet.h"
+#include "kernel/grid/DataGrid.h"
+#include "kernel/session/Session.h"
+#include "kernel/windows/BillSetWindow.h"
+#include "kernel/windows/LogWindow.h"
+#include "kernel/windows/OperatorMngWindow.h"
+#include "kernel/windows/PrintGrid.h"
+#include "tests/support/ScriptedMessages.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace lumeno;
+using namespace lumeno::windows;
+using lumeno::test::ScriptedMessages;
+using lumeno::test::TestDatabase;
+
+namespace {
+
+struct Fixture {
+    TestDatabase t;
+    Session session;
+    ScriptedMessages messages;
+    QStringList refused;
+    QStringList checked;
+    WindowContext context{t.db(), session, messages, [this](const QString& code, bool logged) {
+                              if (logged)
+                                  checked << code;
+                              return refused.contains(code);
+                          }};
+    Fixture()
+    {
+        session.CurOperatorName = QStringLiteral("Admin");
+        session.CurOperatorCode = QStringLiteral("0001");
+        session.YeWuDate = QDateTime::currentDateTime();
+    }
+    void log(const char* code, const char* name, const QDateTime& when)
+    {
+        t.db().insert(QStringLiteral("SysLog"),
+            {{"LogDate", when}, {"LogOCode", "0001"}, {"LogOName", QString::fromUtf8(name)}, {"LogODept", "总经理室"},
+                {"LogACode", QString::fromLatin1(code)}});
+    }
+};
+
+} // namespace
+
+class TestWindows : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void logWindowSearchDeleteClear()
+    {
+        Fixture f;
+        f.log("S01M01", "Admin", QDateTime(QDate(2026, 5, 1), QTime(8, 0)));
+        f.log("S01M02", "Admin", QDateTime(QDate(2026, 5, 1), QTime(23, 59, 59)));
+        f.log("S01M03", "王工", QDateTime(QDate(2026, 5, 2), QTime(9, 0)));
+        LogWindow window(f.context);
+        QCOMPARE(window.rows().isOpen(), false); // opens empty
+        window.dateFrom()->setDate(QDate(2026, 5, 1));
+        window.dateTo()->setDate(QDate(2026, 5, 1));
+        QVERIFY(window.find());
+        QCOMPARE(window.rows().recordCount(), 2); // the whole day
+        QCOMPARE(window.countLabel()->text(), QStringLiteral("记录总数：2"));
+        QCOMPARE(window.rows().value(0, QStringLiteral("AuthorityName")).toString(), QStringLiteral("修改我的登录密码"));
+        const QString html = gridPrintHtml(*window.grid(), QStringLiteral("操作日志查询结果"));
+        QVERIFY(html.contains(QStringLiteral("操作日志查询结果")) && html.contains(QStringLiteral("权限名称")));
+
+        window.grid()->setCurrent(0);
+        f.messages.answer(MessageButton::Ok);
+        QVERIFY(window.removeRow());
+        QCOMPARE(window.rows().recordCount(), 1);
+        f.messages.answer(MessageButton::Cancel);
+        QVERIFY(!window.clear());
+        f.messages.answer(MessageButton::Ok);
+        QVERIFY(window.clear());
+        // Every command made its logged check first, in order.
+        QCOMPARE(f.checked, (QStringList{"S01M05E01", "S01M05E02", "S01M05E03", "S01M05E03", "S01M05E01"}));
+        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT count(*) FROM SysLog")).toInt(), 0);
+
+        f.refused << QStringLiteral("S01M05E05");
+        LogWindow restricted(f.context);
+        QVERIFY(!restricted.printAction()->isEnabled());
+    }
+
+    void billSettingsEditAndSave()
+    {
+        Fixture f;
+        BillSetWindow window(f.context);
+        QVERIFY(window.editAction()->isEnabled());
+        QVERIFY(!window.saveAction()->isEnabled());
+        QVERIFY(window.rules().isReadOnly());
+        window.edit();
+        QVERIFY(window.isEditing() && !window.rules().isReadOnly());
+        const int row = window.rules().locate(QStringLiteral("BillID"), 2);
+        window.rules().setValue(row, QStringLiteral("BillTableName"), QStringLiteral("TNoSuchTable"));
+        QVERIFY(!window.save());
+        QVERIFY(f.messages.lastText().contains(QStringLiteral("TNoSuchTable")));
+        window.rules().setValue(row, QStringLiteral("BillTableName"), QStringLiteral("TQuo"));
+        window.rules().setValue(row, QStringLiteral("BillPrefix2"), QStringLiteral("BQ"));
+        QVERIFY(window.save());
+        QVERIFY(!window.isEditing());
+        QCOMPARE(
+            f.t.db().scalar(QStringLiteral("SELECT BillPrefix2 FROM DicBill WHERE BillID = 2")).toString(), QStringLiteral("BQ"));
+    }
+
+    void operatorPagesFollowTheirStates()
+    {
+        Fixture f;
+        OperatorMngWindow window(f.context);
+        OperatorPage* page = window.operators();
+        QVERIFY(page->action(QStringLiteral("btnNew"))->isEnabled());
+        QVERIFY(!page->action(QStringLiteral("btnSave"))->isEnabled());
+        QVERIFY(page->field(QStringLiteral("OperatorName"))->isReadOnly());
+        QCOMPARE(page->field(QStringLiteral("OperatorName"))->text(), QStringLiteral("Admin"));
+        QVERIFY(page->passwordEdit()->text().isEmpty()); // never shown
+        page->action(QStringLiteral("btnNew"))->trigger();
+        QVERIFY(page->manager().isEditing());
+        QVERIFY(!page->field(QStringLiteral("OperatorCode"))->isReadOnly());
+        QVERIFY(page->action(QStringLiteral("btnSave"))->isEnabled());
+        QVERIFY(!page->action(QStringLiteral("btnNew"))->isEnabled());
+        QTest::keyClicks(page->field(QStringLiteral("OperatorCode")), QStringLiteral("0200"));
+        QTest::keyClicks(page->field(QStringLiteral("OperatorName")), QStringLiteral("Newcomer"));
+        page->action(QStringLiteral("mniSelectAll"))->trigger();
+        page->action(QStringLiteral("btnSave"))->trigger();
+        QCOMPARE(f.messages.lastText(), QStringLiteral("恭喜您，系统成功保存操作员及其权限！"));
+        QCOMPARE(f.t.db()
+                     .scalar(QStringLiteral("SELECT count(*) FROM DicAuthoritys WHERE UserCode = ? AND Authoritied > 1"),
+                         {QStringLiteral("0200")})
+                     .toInt(),
+            f.t.db().scalar(QStringLiteral("SELECT count(*) FROM DicAuthority")).toInt());
+        QCOMPARE(f.checked.first(), QStringLiteral("S01M03A01"));
+    }
+};
+
+QTEST_MAIN(TestWindows)
+#include "tst_windows.moc"
