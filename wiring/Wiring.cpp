@@ -4,6 +4,7 @@
 #include "kernel/forms/ui/RegisterHost.h"
 #include "kernel/grid/GridStyleWindow.h"
 #include "kernel/windows/BillSetWindow.h"
+#include "kernel/windows/ImportWindow.h"
 #include "kernel/windows/LogWindow.h"
 #include "kernel/windows/OperatorMngWindow.h"
 #include "registers/model/RegisterCatalogue.h"
@@ -110,6 +111,10 @@ void wireAll(shell::Shell& shell)
     });
     forms.registerTab(QStringLiteral("TfrmGridStyle"),
         [](shell::AppContext& c, QWidget* parent) { return new grid::GridStyleWindow(c.db(), c.messages, parent); });
+    // "import:N": the Excel import of grid N (goods 4, clients 9, suppliers 10, types 36).
+    forms.registerAction(QStringLiteral("import:"), [](shell::AppContext& c, const QString& argument) {
+        windows::ImportExcelWindow(windowContext(c), argument.toInt(), c.mainWindow);
+    });
     forms.registerTab(QStringLiteral("TfrmPrivateCar"), [](shell::AppContext& c, QWidget* parent) {
         return new forms::RegisterForm(registers::privateCarRegister(), formServices(c, host.get()), parent);
     });

@@ -4,6 +4,7 @@
 #include "kernel/db/RecordSet.h"
 #include "kernel/db/Schema.h"
 #include "kernel/exchange/ExportGrid.h"
+#include "kernel/forms/ui/ProgressDialog.h"
 #include "kernel/grid/DataGrid.h"
 #include "kernel/session/Messages.h"
 #include "kernel/windows/PrintGrid.h"
@@ -146,6 +147,7 @@ void BillSetWindow::exportRules()
     }
     exchange::ExportOptions options;
     options.title = QStringLiteral("单据配置列表");
+    options.progress = forms::progressCallback(this, QStringLiteral("正在导出"));
     exchange::ExportGrid(m_context.messages, *m_rules, columns, QStringLiteral("单据配置列表"), options);
 }
 

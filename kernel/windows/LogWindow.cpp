@@ -7,6 +7,7 @@
 #include "kernel/db/Query.h"
 #include "kernel/db/RecordSet.h"
 #include "kernel/exchange/ExportGrid.h"
+#include "kernel/forms/ui/ProgressDialog.h"
 #include "kernel/grid/DataGrid.h"
 #include "kernel/session/Messages.h"
 #include "kernel/windows/PrintGrid.h"
@@ -296,6 +297,7 @@ void LogWindow::exportRows()
     }
     exchange::ExportOptions options;
     options.title = QStringLiteral("操作日志");
+    options.progress = forms::progressCallback(this, QStringLiteral("正在导出"));
     exchange::ExportGrid(m_context.messages, *m_rows, columns, QStringLiteral("操作日志"), options);
 }
 

@@ -3,6 +3,7 @@
 #include "kernel/db/DbError.h"
 #include "kernel/exchange/ExportGrid.h"
 #include "kernel/forms/ui/FormEditors.h"
+#include "kernel/forms/ui/ProgressDialog.h"
 #include "kernel/forms/ui/RegisterHost.h"
 #include "kernel/grid/DataGrid.h"
 #include "kernel/grid/GridLayout.h"
@@ -235,7 +236,10 @@ void RegisterForm::exportList()
     const RegisterDescriptor& d = m_controller->descriptor();
     if (m_services.noAuthority && m_services.noAuthority(d.exportCode, true))
         return;
-    exchange::ExportGrid(m_services.messages, m_controller->records(), exportColumns(m_services, d.gridId), d.exportFileName);
+    exchange::ExportOptions options;
+    options.progress = progressCallback(this, QStringLiteral("正在导出"));
+    exchange::ExportGrid(
+        m_services.messages, m_controller->records(), exportColumns(m_services, d.gridId), d.exportFileName, options);
 }
 
 SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidget* parent)

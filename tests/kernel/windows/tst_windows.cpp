@@ -4,9 +4,11 @@
 #include "kernel/authority/OperatorManager.h"
 #include "kernel/db/Query.h"
 #include "kernel/db/RecordSet.h"
+#include "kernel/exchange/ImportExcel.h"
 #include "kernel/grid/DataGrid.h"
 #include "kernel/session/Session.h"
 #include "kernel/windows/BillSetWindow.h"
+#include "kernel/windows/ImportWindow.h"
 #include "kernel/windows/LogWindow.h"
 #include "kernel/windows/OperatorMngWindow.h"
 #include "kernel/windows/PrintGrid.h"
@@ -14,9 +16,11 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace lumeno;
@@ -137,6 +141,24 @@ private Q_SLOTS:
                      .toInt(),
             f.t.db().scalar(QStringLiteral("SELECT count(*) FROM DicAuthority")).toInt());
         QCOMPARE(f.checked.first(), QStringLiteral("S01M03A01"));
+    }
+
+    void importWindowMapsAndImports()
+    {
+        Fixture f;
+        auto mapping = std::make_unique<exchange::ImportMapping>(f.t.db(), 26); // employee cards
+        mapping->openWorkbook(QStringLiteral(LUMENO_WINDOWS_TEST_DATA "/cards.xls"));
+        ImportWindow window(f.context, std::move(mapping));
+        QCOMPARE(window.sheets()->count(), 2);
+        QCOMPARE(window.countLabel()->text(), QStringLiteral("Excel中共有 3 条数据。"));
+        QVERIFY(window.fields()->rowCount() > 0);
+        window.mapping().mapByHeaders();
+        QVERIFY(window.importRows());
+        QCOMPARE(f.messages.lastText(), QStringLiteral("导入数据：3条"));
+        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT count(*) FROM TEAD")).toInt(), 3);
+        window.chooseSheet(-1);
+        QVERIFY(!window.importRows());
+        QCOMPARE(f.messages.lastText(), QStringLiteral("请选择对应的数据表后再试"));
     }
 };
 

@@ -1,0 +1,50 @@
+#pragma once
+// The field-mapping window "设置字段映射" of an Excel import: the sheet, the workbook columns
+// chosen for the table's fields, the row count, and the import itself.
+
+#include "kernel/windows/WindowContext.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QTableWidget;
+
+namespace lumeno::exchange {
+class ImportMapping;
+}
+
+namespace lumeno::windows {
+
+class ImportWindow : public QDialog {
+    Q_OBJECT
+public:
+    ImportWindow(WindowContext context, std::unique_ptr<exchange::ImportMapping> mapping, QWidget* parent = nullptr);
+    ~ImportWindow() override;
+
+    exchange::ImportMapping& mapping() { return *m_mapping; }
+    QTableWidget* fields() const { return m_fields; }
+    QComboBox* sheets() const { return m_sheets; }
+    QLabel* countLabel() const { return m_count; }
+    void chooseSheet(int index);
+    // The chosen Excel column of a mapping row.
+    void setExcelField(int row, const QString& header);
+    bool importRows(); // "导入 (&I)"
+
+private:
+    void fillFields();
+
+    WindowContext m_context;
+    std::unique_ptr<exchange::ImportMapping> m_mapping;
+    QTableWidget* m_fields;
+    QComboBox* m_sheets;
+    QLabel* m_count;
+};
+
+// The import command of a grid (4 goods, 9 clients, 10 suppliers, 36 types, 25 labels, 26 cards):
+// asks for the workbook, then shows the mapping window.
+void ImportExcelWindow(WindowContext context, int gridId, QWidget* parent = nullptr);
+
+} // namespace lumeno::windows
