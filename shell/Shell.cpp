@@ -60,6 +60,14 @@ void Shell::registerBuiltIns()
         connect(&about, &AboutBox::revealRequested, m_main, &MainWindow::revealHidden);
         about.exec();
     });
+    m_registry.registerAction(QStringLiteral("TfrmAccount"), [](AppContext& c, const QString&) {
+        AccountWindow window(c, c.mainWindow);
+        window.exec();
+    });
+    m_registry.registerAction(QStringLiteral("TfrmAppSet"), [this](AppContext& c, const QString&) {
+        AppSetWindow window(c, m_main, c.mainWindow);
+        window.exec();
+    });
     m_registry.registerAction(QStringLiteral("TfrmFormStyle"), [](AppContext& c, const QString&) {
         SkinChooser chooser(c, c.mainWindow);
         chooser.exec();

@@ -155,9 +155,12 @@ private Q_SLOTS:
         QCOMPARE(f.created, 0);
         QVERIFY(main->commandAction(QStringLiteral("nviQuote"))->isEnabled());
         QVERIFY(!main->commandAction(QStringLiteral("nviSample"))->isEnabled()); // no form registered
+        for (const char* builtIn : {"mniAccount", "mniChangePassWord", "mniAboutUs", "mniCalc", "mniHelpFile"})
+            QVERIFY2(main->commandAction(QString::fromLatin1(builtIn))->isEnabled(), builtIn);
         QVERIFY(!main->commandAction(QStringLiteral("mniAppSet"))->isVisible());
         main->revealAppSettings();
         QVERIFY(main->commandAction(QStringLiteral("mniAppSet"))->isVisible());
+        QVERIFY(main->commandAction(QStringLiteral("mniAppSet"))->isEnabled());
         QVERIFY(!main->commandAction(QStringLiteral("mniImportType"))->isVisible());
         main->revealHidden();
         QVERIFY(main->commandAction(QStringLiteral("mniImportType"))->isVisible());
