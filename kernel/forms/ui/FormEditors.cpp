@@ -2,6 +2,7 @@
 
 #include "kernel/config/Lookups.h"
 #include "kernel/db/DbError.h"
+#include "kernel/ui/KeyComboBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,7 +100,7 @@ QWidget* FormEditors::create(const EditorSpec& spec, QWidget* parent)
         break;
     }
     case EditorSpec::Combo: {
-        auto* e = new QComboBox(parent);
+        auto* e = new ui::KeyComboBox(parent);
         e->setObjectName(QStringLiteral("cbb") + column);
         e->setEditable(true);
         e->installEventFilter(this);
@@ -190,27 +191,27 @@ void FormEditors::setReadOnly(const QString& column, bool on)
 
 void FormEditors::fillList(const QString& column)
 {
-    auto* box = qobject_cast<QComboBox*>(m_editors.value(column));
+    auto* box = qobject_cast<ui::KeyComboBox*>(m_editors.value(column));
     const EditorSpec spec = m_specs.value(column);
     if (!box)
         return;
     const bool readOnly = box->property("readOnly").toBool();
-    QStringList items;
+    config::ComboItems items;
     try {
         switch (spec.list) {
         case EditorSpec::OtherWithKeys:
         case EditorSpec::OtherWithoutKeys:
             if (readOnly)
                 return;
-            items = config::FillOtherCombo(m_db, spec.listType, spec.list == EditorSpec::OtherWithKeys).items;
+            items = config::FillOtherCombo(m_db, spec.listType, spec.list == EditorSpec::OtherWithKeys);
             break;
         case EditorSpec::Operators:
             if (readOnly)
                 return;
-            items = config::FillOperatorCombo(m_db, true).items;
+            items = config::FillOperatorCombo(m_db, true);
             break;
         case EditorSpec::Distinct:
-            items = config::FillDistinctCombo(m_db, m_table, column).items;
+            items = config::FillDistinctCombo(m_db, m_table, column);
             break;
         default:
             return;
@@ -219,10 +220,7 @@ void FormEditors::fillList(const QString& column)
         return;
     }
     m_loading = true;
-    const QString text = box->currentText();
-    box->clear();
-    box->addItems(items);
-    box->setCurrentText(text);
+    box->setItems(items);
     m_loading = false;
 }
 
