@@ -55,9 +55,9 @@ QString WidgetMessages::chooseOpenFile(const QString& title, const QString& fold
     return QFileDialog::getOpenFileName(m_parent ? m_parent : QApplication::activeWindow(), title, folder, filter);
 }
 
-QString WidgetMessages::chooseSaveFile(const QString& title, const QString& path, const QString& filter)
+QString WidgetMessages::chooseSaveFile(const QString& title, const QString& path, const QString& filter, QString* selectedFilter)
 {
-    return QFileDialog::getSaveFileName(m_parent ? m_parent : QApplication::activeWindow(), title, path, filter);
+    return QFileDialog::getSaveFileName(m_parent ? m_parent : QApplication::activeWindow(), title, path, filter, selectedFilter);
 }
 
 } // namespace lumeno

@@ -13,7 +13,8 @@ public:
     void setParent(QWidget* parent) { m_parent = parent; }
     MessageButton show(const MessageRequest& request) override;
     QString chooseOpenFile(const QString& title, const QString& folder, const QString& filter) override;
-    QString chooseSaveFile(const QString& title, const QString& path, const QString& filter) override;
+    QString chooseSaveFile(
+        const QString& title, const QString& path, const QString& filter, QString* selectedFilter = nullptr) override;
 
 private:
     QWidget* m_parent;

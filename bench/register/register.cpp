@@ -30,7 +30,7 @@ class Silent : public Messages {
 public:
     MessageButton show(const MessageRequest& r) override { return r.defaultButton; }
     QString chooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseSaveFile(const QString&, const QString&, const QString&, QString*) override { return {}; }
 };
 
 void fill(const QString& file, int rows)

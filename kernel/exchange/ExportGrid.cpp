@@ -170,11 +170,15 @@ QString ExportGrid(Messages& messages, db::RecordSet& rows, const QList<ExportCo
         messages.error(QString::fromUtf8(kNothingToExport));
         return {};
     }
+    QString selected;
+    const QString filters = QString::fromUtf8(kExportFilter);
     const QString chosen = messages.chooseSaveFile(
-        QString::fromUtf8(kExportDialogTitle), QDir::current().filePath(defaultFileName), QString::fromUtf8(kExportFilter));
+        QString::fromUtf8(kExportDialogTitle), QDir::current().filePath(defaultFileName), filters, &selected);
     if (chosen.isEmpty())
         return {};
-    const ExportFormat format = exportFormatOfFile(chosen);
+    // The chosen filter decides the format; without one (a dialog that does not tell), the name.
+    const int filterIndex = int(filters.split(QStringLiteral(";;")).indexOf(selected));
+    const ExportFormat format = filterIndex >= 0 ? exportFormatOfFilter(filterIndex + 1) : exportFormatOfFile(chosen);
     const QString path = withExportExtension(chosen, format);
     // The dialog asked about replacing the name it returned; a name that got its extension
     // here may be another, existing file.

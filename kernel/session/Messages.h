@@ -25,7 +25,10 @@ public:
     // File choosers go through the same service so that tests can answer them; an empty
     // result means the user cancelled. `filter` uses Qt's "Name (*.ext)" form.
     virtual QString chooseOpenFile(const QString& title, const QString& folder, const QString& filter) = 0;
-    virtual QString chooseSaveFile(const QString& title, const QString& path, const QString& filter) = 0;
+    // `selectedFilter`, when given, receives the filter the user chose (one entry of `filter`).
+    virtual QString chooseSaveFile(
+        const QString& title, const QString& path, const QString& filter, QString* selectedFilter = nullptr)
+        = 0;
 
     // "提示" with the information icon.
     void information(const QString& text, const QString& title = QStringLiteral("提示"));

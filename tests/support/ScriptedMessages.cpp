@@ -12,12 +12,20 @@ MessageButton ScriptedMessages::show(const MessageRequest& request)
 
 QString ScriptedMessages::chooseOpenFile(const QString&, const QString&, const QString&)
 {
-    return m_files.isEmpty() ? QString() : m_files.takeFirst();
+    if (m_files.isEmpty())
+        return {};
+    m_filters.takeFirst();
+    return m_files.takeFirst();
 }
 
-QString ScriptedMessages::chooseSaveFile(const QString&, const QString&, const QString&)
+QString ScriptedMessages::chooseSaveFile(const QString&, const QString&, const QString&, QString* selectedFilter)
 {
-    return m_files.isEmpty() ? QString() : m_files.takeFirst();
+    if (m_files.isEmpty())
+        return {};
+    const QString filter = m_filters.takeFirst();
+    if (selectedFilter)
+        *selectedFilter = filter;
+    return m_files.takeFirst();
 }
 
 } // namespace lumeno::test

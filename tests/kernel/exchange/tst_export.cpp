@@ -504,6 +504,13 @@ private Q_SLOTS:
         QVERIFY(csv.readAll().startsWith("\xEF\xBB\xBF编号,名称"));
         QVERIFY(messages.shown().isEmpty());
 
+        // The filter the user chose decides, and its extension is appended to a bare name.
+        messages.answerFile(dir.filePath(QStringLiteral("报表")), QStringLiteral("Comma separated values (*.csv)"));
+        QCOMPARE(ExportGrid(messages, *rs, labelColumns(), QString()), dir.filePath(QStringLiteral("报表.csv")));
+        QFile chosenCsv(dir.filePath(QStringLiteral("报表.csv")));
+        QVERIFY(chosenCsv.open(QIODevice::ReadOnly));
+        QVERIFY(chosenCsv.readAll().startsWith("\xEF\xBB\xBF"));
+
         // The appended extension names a file the dialog did not ask about: asked here.
         messages.answerFile(dir.filePath(QStringLiteral("标签")));
         messages.answer(MessageButton::Cancel);
