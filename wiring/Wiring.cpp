@@ -55,6 +55,11 @@ public:
         }
         return false;
     }
+    bool hasOtherDict() const override
+    {
+        QString argument;
+        return m_registry.action(QStringLiteral("otherDict:x"), &argument) != nullptr;
+    }
     bool buildPrintMenu(int printId, QMenu* menu, QWidget* form, const forms::ReportDatasets& datasets) override
     {
         if (printId < 0)

@@ -110,6 +110,9 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
     for (const BaseDataItem& item : d.baseData) {
         auto* entry = new QListWidgetItem(QIcon::fromTheme(QStringLiteral("view-list-details")), item.caption, baseList);
         entry->setData(Qt::UserRole, item.otherType);
+        // Offered once the dictionary editor is there; never a placeholder.
+        if (!m_services.host || !m_services.host->hasOtherDict())
+            entry->setFlags(entry->flags() & ~Qt::ItemIsEnabled);
     }
     groups->addItem(baseList, QStringLiteral("基础资料"));
     groups->setMaximumWidth(170);
@@ -118,8 +121,8 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
             if (item.otherType == entry->data(Qt::UserRole).toString()) {
                 if (m_services.noAuthority && m_services.noAuthority(item.authority, true))
                     return;
-                if (!m_services.host || !m_services.host->showOtherDict(item.otherType, item.title))
-                    m_services.messages.information(QStringLiteral("基础资料编辑窗口尚不可用。"));
+                if (m_services.host)
+                    m_services.host->showOtherDict(item.otherType, item.title);
             }
     });
     connect(baseList, &QListWidget::itemClicked, baseList, &QListWidget::itemActivated);

@@ -30,6 +30,7 @@ public:
     virtual void closePage(QWidget* form) = 0;
     // The DicOther editor for one type; false when it is not available.
     virtual bool showOtherDict(const QString& otherType, const QString& title) = 0;
+    virtual bool hasOtherDict() const = 0;
     // Fills a print menu for a print ID with the form's datasets; false when printing is not
     // available.
     virtual bool buildPrintMenu(int printId, QMenu* menu, QWidget* form, const ReportDatasets& datasets) = 0;
