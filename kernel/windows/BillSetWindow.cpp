@@ -137,18 +137,7 @@ bool BillSetWindow::save()
 
 void BillSetWindow::exportRules()
 {
-    QList<exchange::ExportColumn> columns;
-    for (int c = 0; c < m_grid->columnCount(); ++c) {
-        exchange::ExportColumn e;
-        e.caption = m_grid->column(c).caption;
-        e.field = m_grid->column(c).fieldName;
-        e.width = m_grid->column(c).width;
-        columns << e;
-    }
-    exchange::ExportOptions options;
-    options.title = QStringLiteral("单据配置列表");
-    options.progress = forms::progressCallback(this, QStringLiteral("正在导出"));
-    exchange::ExportGrid(m_context.messages, *m_rules, columns, QStringLiteral("单据配置列表"), options);
+    ExportShownGrid(m_context.messages, *m_grid, QStringLiteral("单据配置列表"), this);
 }
 
 void BillSetWindow::print()

@@ -287,18 +287,7 @@ void LogWindow::exportRows()
 {
     if (m_context.refused(QStringLiteral("S01M05E04")))
         return;
-    QList<exchange::ExportColumn> columns;
-    for (int c = 0; c < m_grid->columnCount(); ++c) {
-        exchange::ExportColumn e;
-        e.caption = m_grid->column(c).caption;
-        e.field = m_grid->column(c).fieldName;
-        e.width = m_grid->column(c).width;
-        columns << e;
-    }
-    exchange::ExportOptions options;
-    options.title = QStringLiteral("操作日志");
-    options.progress = forms::progressCallback(this, QStringLiteral("正在导出"));
-    exchange::ExportGrid(m_context.messages, *m_rows, columns, QStringLiteral("操作日志"), options);
+    ExportShownGrid(m_context.messages, *m_grid, QStringLiteral("操作日志"), this);
 }
 
 void LogWindow::print()

@@ -1,6 +1,8 @@
 #include "kernel/windows/PrintGrid.h"
 
 #include "kernel/db/RecordSet.h"
+#include "kernel/exchange/ExportGrid.h"
+#include "kernel/forms/ui/ProgressDialog.h"
 #include "kernel/grid/DataGrid.h"
 #include "kernel/grid/GridLayout.h"
 
@@ -41,6 +43,23 @@ QString gridPrintHtml(grid::DataGrid& g, const QString& title)
     }
     html += QStringLiteral("</table></body></html>");
     return html;
+}
+
+void ExportShownGrid(Messages& messages, grid::DataGrid& g, const QString& title, QWidget* parent)
+{
+    QList<exchange::ExportColumn> columns;
+    for (int c = 0; c < g.columnCount(); ++c) {
+        exchange::ExportColumn e;
+        e.caption = g.column(c).caption;
+        e.field = g.column(c).fieldName;
+        e.width = g.column(c).width;
+        e.visible = g.isColumnVisible(c);
+        columns << e;
+    }
+    exchange::ExportOptions options;
+    options.title = title;
+    options.progress = forms::progressCallback(parent, QStringLiteral("正在导出"));
+    exchange::ExportGrid(messages, *g.recordSet(), columns, title, options);
 }
 
 void PrintGrid(grid::DataGrid& g, const QString& title, QWidget* parent)

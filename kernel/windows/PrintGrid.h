@@ -6,11 +6,19 @@
 
 class QWidget;
 
+namespace lumeno {
+class Messages;
+}
+
 namespace lumeno::grid {
 class DataGrid;
 }
 
 namespace lumeno::windows {
+
+// Exports the grid's rows with its columns as shown, with progress (the Export button of a
+// window whose grid has no configuration of its own).
+void ExportShownGrid(Messages& messages, grid::DataGrid& grid, const QString& title, QWidget* parent = nullptr);
 
 // The document the preview shows, as HTML (for tests and for the preview alike).
 QString gridPrintHtml(grid::DataGrid& grid, const QString& title);
