@@ -10,8 +10,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
@@ -64,11 +65,18 @@ OperatorPage::OperatorPage(WindowContext& context, bool roles, QWidget* parent)
     connect(add(QStringLiteral("取消 &U"), "btnCancel", "edit-undo"), &QAction::triggered, this, [this] { m_manager->cancel(); });
     connect(add(QStringLiteral("关闭 &C"), "btnClose", "window-close"), &QAction::triggered, this, &OperatorPage::closeRequested);
 
-    auto* form = new QFormLayout;
+    // Two columns of caption and field, so that the list and the rights tree get the room.
+    auto* form = new QGridLayout;
+    int cell = 0;
+    auto place = [&form, &cell, this](const QString& caption, QWidget* w) {
+        form->addWidget(new QLabel(caption, this), cell / 2, (cell % 2) * 2);
+        form->addWidget(w, cell / 2, (cell % 2) * 2 + 1);
+        ++cell;
+    };
     auto line = [&](const QString& column, const QString& caption) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QStringLiteral("edt") + column);
-        form->addRow(caption, e);
+        place(caption, e);
         bind(e, column);
         return e;
     };
@@ -79,16 +87,16 @@ OperatorPage::OperatorPage(WindowContext& context, bool roles, QWidget* parent)
         m_role = new QComboBox(this);
         m_role->setObjectName(QStringLiteral("cbbOperatorRole"));
         m_role->setEditable(true);
-        form->addRow(QStringLiteral("操作员角色："), m_role);
+        place(QStringLiteral("操作员角色："), m_role);
         m_dept = new QComboBox(this);
         m_dept->setObjectName(QStringLiteral("cbbOperatorDept"));
         m_dept->setEditable(true);
-        form->addRow(QStringLiteral("操作员部门："), m_dept);
+        place(QStringLiteral("操作员部门："), m_dept);
         m_password = new QLineEdit(this);
         m_password->setObjectName(QStringLiteral("edtPassWord"));
         m_password->setEchoMode(QLineEdit::Password);
         m_password->setPlaceholderText(QStringLiteral("留空则不修改密码"));
-        form->addRow(QStringLiteral("操作员密码："), m_password);
+        place(QStringLiteral("操作员密码："), m_password);
         line(QStringLiteral("OperatorTel"), QStringLiteral("操作员电话："));
         line(QStringLiteral("OperatorMail"), QStringLiteral("操作员邮箱："));
         line(QStringLiteral("OperatorIM"), QStringLiteral("操作员ＩＭ："));
@@ -107,7 +115,7 @@ OperatorPage::OperatorPage(WindowContext& context, bool roles, QWidget* parent)
     }
     m_enabled = new QCheckBox(roles ? QStringLiteral("启用当前角色") : QStringLiteral("启用当前用户"), this);
     m_enabled->setObjectName(QStringLiteral("chkOperatorEnabled"));
-    form->addRow(m_enabled);
+    form->addWidget(m_enabled, (cell + 1) / 2, 1);
     connect(m_enabled, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_loading && m_manager->isEditing())
             m_manager->list().setValue(m_manager->current(), QStringLiteral("OperatorEnabled"), on);
