@@ -5,6 +5,44 @@
 
 namespace lumeno::db {
 
+namespace {
+
+// The stored text forms are fixed ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss"): read digit by digit,
+// which costs a fraction of a format-driven parse on the fetch path of large lists.
+int digits(QStringView s, int from, int count, bool* ok)
+{
+    int v = 0;
+    for (int i = from; i < from + count; ++i) {
+        const QChar c = s[i];
+        if (c < u'0' || c > u'9') {
+            *ok = false;
+            return 0;
+        }
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return v;
+}
+
+QDate isoDate(QStringView s, bool* ok)
+{
+    *ok = s.size() >= 10 && s[4] == u'-' && s[7] == u'-';
+    if (!*ok)
+        return {};
+    const int y = digits(s, 0, 4, ok), m = digits(s, 5, 2, ok), d = digits(s, 8, 2, ok);
+    return *ok ? QDate(y, m, d) : QDate();
+}
+
+QTime isoTime(QStringView s, bool* ok)
+{
+    *ok = s.size() >= 19 && s[13] == u':' && s[16] == u':';
+    if (!*ok)
+        return {};
+    const int h = digits(s, 11, 2, ok), mi = digits(s, 14, 2, ok), se = digits(s, 17, 2, ok);
+    return *ok ? QTime(h, mi, se) : QTime();
+}
+
+} // namespace
+
 const SqlDialect& SqlDialect::of(Engine engine)
 {
     static const SqlDialect sqlite(Engine::SQLite);
@@ -189,7 +227,9 @@ QVariant SqlDialect::fromDb(const QVariant& value, ColumnType type) const
         if (value.typeId() == QMetaType::QDateTime)
             return value.toDateTime().date();
         const QString s = value.toString();
-        return QDate::fromString(s.left(10), QLatin1String(kDateFormat));
+        bool ok = false;
+        const QDate fast = isoDate(s, &ok);
+        return ok ? fast : QDate::fromString(s.left(10), QLatin1String(kDateFormat));
     }
     case ColumnType::DateTime: {
         if (value.typeId() == QMetaType::QDateTime) {
@@ -200,6 +240,15 @@ QVariant SqlDialect::fromDb(const QVariant& value, ColumnType type) const
         if (value.typeId() == QMetaType::QDate)
             return QDateTime(value.toDate(), QTime(0, 0));
         QString s = value.toString();
+        bool ok = false;
+        const QDate day = isoDate(s, &ok);
+        if (ok) {
+            if (s.size() == 10)
+                return QDateTime(day, QTime(0, 0));
+            const QTime time = isoTime(s, &ok);
+            if (ok)
+                return QDateTime(day, time);
+        }
         s.replace(u'T', u' ');
         QDateTime dt = QDateTime::fromString(s.left(19), QLatin1String(kDateTimeFormat));
         if (!dt.isValid())
