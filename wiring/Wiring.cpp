@@ -7,6 +7,8 @@
 #include "kernel/windows/ImportWindow.h"
 #include "kernel/windows/LogWindow.h"
 #include "kernel/windows/OperatorMngWindow.h"
+#include "masters/ui/OtherDialog.h"
+#include "masters/ui/TypeDialog.h"
 #include "registers/model/RegisterCatalogue.h"
 #include "reports/engine/ReportDataSources.h"
 #include "reports/menus/PrintMenu.h"
@@ -119,6 +121,19 @@ void wireAll(shell::Shell& shell)
     // "import:N": the Excel import of grid N (goods 4, clients 9, suppliers 10, types 36).
     forms.registerAction(QStringLiteral("import:"), [](shell::AppContext& c, const QString& argument) {
         windows::ImportExcelWindow(windowContext(c), argument.toInt(), c.mainWindow);
+    });
+    // "otherDict:<type>|<caption>": the list editor of one DicOther dictionary.
+    forms.registerAction(QStringLiteral("otherDict:"), [](shell::AppContext& c, const QString& argument) {
+        const qsizetype bar = argument.indexOf(u'|');
+        const QString type = bar < 0 ? argument : argument.left(bar);
+        const QString caption = bar < 0 ? argument : argument.mid(bar + 1);
+        masters::OtherDialog dialog(windowContext(c), type, caption, c.mainWindow);
+        dialog.exec();
+    });
+    // "typeDict:<group>": the type tree editor of one DicType group.
+    forms.registerAction(QStringLiteral("typeDict:"), [](shell::AppContext& c, const QString& argument) {
+        masters::TypeDialog dialog(windowContext(c), argument, false, c.mainWindow);
+        dialog.exec();
     });
     forms.registerTab(QStringLiteral("TfrmPrivateCar"), [](shell::AppContext& c, QWidget* parent) {
         return new forms::RegisterForm(registers::privateCarRegister(), formServices(c, host.get()), parent);
