@@ -1,8 +1,8 @@
 #include "masters/ui/OtherDialog.h"
 
-#include "kernel/config/TipsRotator.h"
 #include "kernel/db/DbError.h"
 #include "kernel/session/Messages.h"
+#include "kernel/ui/RotatingTips.h"
 #include "masters/model/OtherDictEditor.h"
 
 #include <QFormLayout>
@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -81,16 +80,7 @@ OtherDialog::OtherDialog(windows::WindowContext context, const QString& otherTyp
     connect(m_editor.get(), &OtherDictEditor::stateChanged, this, &OtherDialog::refresh);
     try {
         m_editor->open();
-        auto tips = std::make_shared<config::TipsRotator>(config::TipsRotator::load(context.db, QStringLiteral("Other")));
-        auto showTip = [this, tips] {
-            if (const auto tip = tips->tick())
-                m_tips->setText(*tip);
-        };
-        showTip();
-        auto* timer = new QTimer(this);
-        timer->setInterval(10000);
-        connect(timer, &QTimer::timeout, this, showTip);
-        timer->start();
+        ui::startRotatingTips(m_tips, context.db, QStringLiteral("Other"));
     } catch (const db::DbError& e) {
         m_context.messages.error(e.message());
     }

@@ -1,8 +1,8 @@
 #include "masters/ui/TypeDialog.h"
 
-#include "kernel/config/TipsRotator.h"
 #include "kernel/db/DbError.h"
 #include "kernel/session/Messages.h"
+#include "kernel/ui/RotatingTips.h"
 #include "masters/model/TypeEditor.h"
 
 #include <QFormLayout>
@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -106,16 +105,7 @@ TypeDialog::TypeDialog(windows::WindowContext context, const QString& group, boo
     connect(m_editor.get(), &TypeEditor::stateChanged, this, &TypeDialog::refresh);
     try {
         m_editor->open();
-        auto tips = std::make_shared<config::TipsRotator>(config::TipsRotator::load(context.db, QStringLiteral("Type")));
-        auto showTip = [this, tips] {
-            if (const auto tip = tips->tick())
-                m_tips->setText(*tip);
-        };
-        showTip();
-        auto* timer = new QTimer(this);
-        timer->setInterval(10000);
-        connect(timer, &QTimer::timeout, this, showTip);
-        timer->start();
+        ui::startRotatingTips(m_tips, context.db, QStringLiteral("Type"));
     } catch (const db::DbError& e) {
         m_context.messages.error(e.message());
     }
