@@ -9,9 +9,12 @@
 #include "kernel/db/RecordSet.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace lumeno::reports {
 
@@ -46,6 +49,8 @@ struct CompiledBand {
 
 struct DetailBlock {
     Block* owner = nullptr;
+    DetailBlock* parent = nullptr; // a detail of a detail: runs under each row of its parent
+    QList<DetailBlock*> children;
     CompiledBand* header = nullptr;
     CompiledBand* data = nullptr;
     CompiledBand* footer = nullptr;
@@ -171,6 +176,26 @@ struct Content {
     QList<PagePrimitive> items;
 };
 
+// Where an object of a band ended up: an object below a text that grew (and across from it)
+// moves down by as much, so that a long remark pushes the signatures down instead of printing
+// over them.
+struct PlacedObject {
+    QRectF rect; // as designed
+    double grown = 0; // how much taller the text became
+    qsizetype firstItem = 0; // its primitives in the content
+    qsizetype endItem = 0;
+    double shift = 0;
+};
+
+// The band keeps the room it had below what moved.
+void moveBelowGrownTexts(QList<PlacedObject>& placed, double designedHeight, Content& c);
+
+bool isPageBand(BandType type)
+{
+    return type == BandType::PageHeader || type == BandType::PageFooter || type == BandType::Overlay
+        || type == BandType::ReportTitle;
+}
+
 void translate(PagePrimitive& p, double dx, double dy)
 {
     const QPointF d(dx, dy);
@@ -278,6 +303,7 @@ private:
     QSet<QString> m_warned;
     QList<CompiledBand*> m_repeat; // headers printed again on each new page, outermost first
     QList<int> m_lines; // Line# of the data runs in progress, innermost last
+    QList<int> m_pageRows; // each dataset's current row when the page's last band was placed
     QRectF m_printable;
     double m_y = 0;
     double m_bodyTop = 0;
@@ -388,26 +414,47 @@ void Preparer::buildStructure()
         case BandType::DetailFooter: {
             if (!block || !block->data || groupFooters > 0 || block->footer)
                 fail(b, QStringLiteral("必须放在主数据栏之后、分组尾和主尾之前"));
+            b->block = block;
+            if (band.type == BandType::DetailFooter) {
+                // A footer closes the innermost detail still open: the latest one, or the one
+                // the latest runs under.
+                DetailBlock* open = detail;
+                while (open && open->footer)
+                    open = open->parent;
+                if (!open || !open->data)
+                    fail(b, QStringLiteral("前面没有明细数据栏"));
+                open->footer = b;
+                b->detail = open;
+                detail = open;
+                break;
+            }
             const bool startsNew = !detail || (band.type == BandType::DetailHeader && (detail->header || detail->data))
                 || (band.type == BandType::DetailData && detail->data) || detail->footer;
             if (startsNew) {
-                if (band.type == BandType::DetailFooter)
-                    fail(b, QStringLiteral("前面没有明细数据栏"));
                 m_details.push_back(std::make_unique<DetailBlock>());
                 detail = m_details.back().get();
                 detail->owner = block;
                 block->details << detail;
             }
-            b->block = block;
             b->detail = detail;
-            if (band.type == BandType::DetailHeader)
+            if (band.type == BandType::DetailHeader) {
                 detail->header = b;
-            else if (band.type == BandType::DetailData)
-                detail->data = b;
-            else if (!detail->data)
-                fail(b, QStringLiteral("前面没有明细数据栏"));
-            else
-                detail->footer = b;
+                break;
+            }
+            detail->data = b;
+            if (!band.masterBand.isEmpty() && band.masterBand.compare(block->data->name, Qt::CaseInsensitive) != 0) {
+                DetailBlock* parent = nullptr;
+                for (const auto& d : m_details) {
+                    if (d.get() != detail && d->owner == block && d->data
+                        && d->data->name.compare(band.masterBand, Qt::CaseInsensitive) == 0)
+                        parent = d.get();
+                }
+                if (!parent)
+                    fail(b, QStringLiteral("跟随的数据栏“%1”不是同一主数据栏下、写在它前面的明细数据栏").arg(band.masterBand));
+                detail->parent = parent;
+                block->details.removeAll(detail);
+                parent->children << detail;
+            }
             break;
         }
         case BandType::GroupFooter: {
@@ -581,12 +628,12 @@ void Preparer::compile()
                 b->dataset = datasetSlot(band.dataset);
                 if (b->dataset < 0 || !m_datasets[b->dataset].dataset)
                     throw ReportError(QStringLiteral("栏“%1”的数据集“%2”不存在").arg(b->name, band.dataset));
-            } else if (band.type == BandType::DetailData) {
-                throw ReportError(QStringLiteral("明细数据栏“%1”没有指定数据集").arg(b->name));
             }
+            // A detail without a dataset prints once under each row it follows (a document's
+            // terms and signatures after its items); it has no rows to match by keys.
             if (band.type == BandType::DetailData && (!band.masterKey.isEmpty() || !band.detailKey.isEmpty())) {
-                const CompiledBand* master = b->block->data;
-                if (master->dataset < 0 || band.masterKey.isEmpty() || band.detailKey.isEmpty())
+                const CompiledBand* master = b->detail->parent ? b->detail->parent->data : b->block->data;
+                if (master->dataset < 0 || b->dataset < 0 || band.masterKey.isEmpty() || band.detailKey.isEmpty())
                     throw ReportError(QStringLiteral("明细数据栏“%1”的主从关联字段不完整").arg(b->name));
                 b->masterKeyField = m_datasets[master->dataset].dataset->fieldIndex(band.masterKey);
                 b->detailKeyField = m_datasets[b->dataset].dataset->fieldIndex(band.detailKey);
@@ -692,8 +739,13 @@ QString Preparer::evaluateText(const TextTemplate& text, const QString& format, 
 void Preparer::renderObjects(const QList<CompiledObject>& objects, const CompiledBand* band, Content& c)
 {
     const QString bandName = band ? band->name : QString();
+    const double designedHeight = c.height;
+    QList<PlacedObject> placed;
+    placed.reserve(objects.size());
     for (const CompiledObject& co : objects) {
         const ReportObject& o = *co.object;
+        const qsizetype firstItem = c.items.size();
+        double grown = 0;
         const QString at = where(band, &o);
         PagePrimitive base;
         base.band = bandName;
@@ -759,8 +811,10 @@ void Preparer::renderObjects(const QList<CompiledObject>& objects, const Compile
             c.items << t;
             if (o.frame != FrameNone)
                 addFrame(laid.box, o.frame);
-            if (o.canGrow)
+            if (o.canGrow) {
                 c.height = qMax(c.height, laid.box.bottom());
+                grown = qMax(0.0, laid.box.bottom() - o.rect.bottom());
+            }
             break;
         }
         case ObjectKind::Rect:
@@ -842,6 +896,40 @@ void Preparer::renderObjects(const QList<CompiledObject>& objects, const Compile
             break;
         }
         }
+        placed << PlacedObject{o.rect.normalized(), grown, firstItem, c.items.size()};
+    }
+    moveBelowGrownTexts(placed, designedHeight, c);
+}
+
+void moveBelowGrownTexts(QList<PlacedObject>& placed, double designedHeight, Content& c)
+{
+    if (std::none_of(placed.cbegin(), placed.cend(), [](const PlacedObject& p) { return p.grown > 0; }))
+        return;
+    QList<qsizetype> order(placed.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&placed](qsizetype a, qsizetype b) {
+        const QRectF& ra = placed.at(a).rect;
+        const QRectF& rb = placed.at(b).rect;
+        return ra.top() < rb.top() || (ra.top() == rb.top() && ra.bottom() < rb.bottom());
+    });
+    for (qsizetype i : std::as_const(order)) {
+        PlacedObject& p = placed[i];
+        for (qsizetype j : std::as_const(order)) {
+            const PlacedObject& q = placed.at(j);
+            if (j == i || q.rect.bottom() > p.rect.top() + kEpsilon || q.grown + q.shift <= 0)
+                continue;
+            const bool across = qMax(q.rect.left(), p.rect.left()) < qMin(q.rect.right(), p.rect.right()) - kEpsilon
+                || (p.rect.width() == 0 && p.rect.left() >= q.rect.left() && p.rect.left() <= q.rect.right());
+            if (across)
+                p.shift = qMax(p.shift, q.grown + q.shift);
+        }
+    }
+    for (const PlacedObject& p : std::as_const(placed)) {
+        if (p.shift <= 0)
+            continue;
+        for (qsizetype k = p.firstItem; k < p.endItem; ++k)
+            translate(c.items[k], 0, p.shift);
+        c.height = qMax(c.height, qMax(p.rect.bottom() + p.grown, designedHeight) + p.shift);
     }
 }
 
@@ -864,6 +952,11 @@ void Preparer::placeContent(CompiledBand* band, Content content, double x, doubl
                  .arg(band->name, QString::number(content.height, 'f', 1), QString::number(visible, 'f', 1)));
     }
     page.bands << BandPlacement{band->name, band->band->type, area, clipped};
+    if (!isPageBand(band->band->type)) {
+        m_pageRows.resize(m_datasets.size());
+        for (int i = 0; i < m_datasets.size(); ++i)
+            m_pageRows[i] = m_datasets.at(i).current;
+    }
     for (PagePrimitive& p : content.items) {
         translate(p, x, y);
         if (clipped) {
@@ -909,6 +1002,17 @@ void Preparer::startPage()
 void Preparer::finishPage()
 {
     closeLabelRow();
+    // A band that starts the next page has already moved its dataset on; the footer, the
+    // overlay and the page objects (a cheque's fields on the paper) show the rows of this page.
+    QList<int> current;
+    for (const DatasetSlot& s : std::as_const(m_datasets))
+        current << s.current;
+    for (int i = 0; i < m_pageRows.size(); ++i)
+        m_datasets[i].current = m_pageRows.at(i);
+    const auto restore = qScopeGuard([&] {
+        for (int i = 0; i < current.size(); ++i)
+            m_datasets[i].current = current.at(i);
+    });
     const int pageNo = int(m_pages.size());
     if (m_pageFooter && (pageNo > 1 || m_pageFooter->band->printOnFirstPage))
         placeContent(
@@ -1109,7 +1213,8 @@ void Preparer::runDetail(DetailBlock* detail)
                 detail->rowsByKey[value::toText(m_datasets[slot].dataset->value(r, data->detailKeyField))] << r;
             detail->indexed = true;
         }
-        const DatasetSlot& master = m_datasets.at(detail->owner->data->dataset);
+        const CompiledBand* masterBand = detail->parent ? detail->parent->data : detail->owner->data;
+        const DatasetSlot& master = m_datasets.at(masterBand->dataset);
         const QVariant key = master.dataset->value(master.current, data->masterKeyField);
         if (!value::isNull(key))
             rows = detail->rowsByKey.value(value::toText(key));
@@ -1131,6 +1236,10 @@ void Preparer::runDetail(DetailBlock* detail)
         setRow(slot, r);
         ++m_lines.back();
         placeBody(data, true);
+        for (DetailBlock* child : std::as_const(detail->children)) {
+            runDetail(child);
+            setRow(slot, r);
+        }
     }
     m_lines.removeLast();
     if (detail->header)

@@ -4,7 +4,10 @@
 //
 // Bands: the report title on the first page, the page header on every page (its first-page
 // flag aside), then each master block: [MasterHeader] [GroupHeader...] MasterData, the detail
-// blocks [DetailHeader] DetailData [DetailFooter] of each master row, [GroupFooter...] (the first
+// blocks [DetailHeader] DetailData [DetailFooter] of each master row (a detail whose masterBand
+// names an earlier detail band prints under each row of that band instead: components under
+// their item; one without a dataset prints once under each row it follows; a footer closes the
+// innermost detail still open), [GroupFooter...] (the first
 // footer closes the innermost group) and [MasterFooter]; the summary after the last block; the
 // page footer at the bottom of every page, its height kept free for it; the overlay and the page
 // objects over everything. Headers that repeat are printed again at the top of every page their

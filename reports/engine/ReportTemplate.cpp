@@ -472,6 +472,7 @@ QByteArray ReportTemplate::toXml() const
         a.text("dataset", b.dataset);
         a.text("masterKey", b.masterKey);
         a.text("detailKey", b.detailKey);
+        a.text("masterBand", b.masterBand);
         a.text("condition", b.condition);
         a.flag("repeatOnEveryPage", b.repeatOnEveryPage, bd.repeatOnEveryPage);
         a.flag("startNewPage", b.startNewPage, bd.startNewPage);
@@ -531,6 +532,7 @@ ReportTemplate ReportTemplate::fromXml(const QByteArray& xml)
             b.dataset = a.text("dataset");
             b.masterKey = a.text("masterKey");
             b.detailKey = a.text("detailKey");
+            b.masterBand = a.text("masterBand");
             b.condition = a.text("condition");
             b.repeatOnEveryPage = a.flag("repeatOnEveryPage", d.repeatOnEveryPage);
             b.startNewPage = a.flag("startNewPage", d.startNewPage);

@@ -86,6 +86,9 @@ struct Band {
     QString dataset; // MasterData, DetailData: the dataset name the rows come from
     QString masterKey; // DetailData: a field of the master's dataset ...
     QString detailKey; // ... that this field of the detail dataset must equal
+    // DetailData: the data band whose current row this detail follows and under each row of
+    // which it prints (a detail of a detail, e.g. an item's components); empty: the master.
+    QString masterBand;
     QString condition; // GroupHeader: a new group starts when this expression changes
     bool repeatOnEveryPage = false; // headers: printed again at the top of each further page
     bool startNewPage = false; // each band begins a page of its own

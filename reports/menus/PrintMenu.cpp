@@ -4,6 +4,7 @@
 #include "kernel/db/Query.h"
 #include "kernel/session/Messages.h"
 #include "reports/engine/FunctionRegistry.h"
+#include "reports/engine/PrintSources.h"
 #include "reports/engine/ReportDataSources.h"
 #include "reports/engine/ReportEngine.h"
 #include "reports/engine/ReportError.h"
@@ -118,41 +119,34 @@ bool PrintTemplate(TMPonChick& chick, QAction* item)
 
 bool PrintTemplate(TMPonChick& chick, int mniID)
 {
-    QString caption = QStringLiteral("%1-%2").arg(chick.printId()).arg(mniID);
-    QString fileName;
+    PrintEntry entry{chick.printId(), mniID, {}, {}, {}};
     try {
-        db::Query q(chick.database(),
-            QStringLiteral(
-                "SELECT mniCaption, mniFr3Name, mniFr3file FROM DicPrints WHERE PrintID = ? AND mniID = ? ORDER BY PrintsID"));
-        q.bind(chick.printId()).bind(mniID).exec();
-        if (!q.next()) {
+        const std::optional<PrintEntry> stored = readPrintEntry(chick.database(), chick.printId(), mniID);
+        if (!stored) {
             chick.messages().error(QStringLiteral("打印菜单 %1 中没有第 %2 项报表").arg(chick.printId()).arg(mniID));
             return false;
         }
-        caption = q.value(0).toString();
-        fileName = q.value(1).toString();
-        const QByteArray xml = q.value(2).toByteArray();
-        if (xml.trimmed().isEmpty())
+        entry = *stored;
+        if (entry.templateXml.trimmed().isEmpty())
             throw ReportError(QStringLiteral("还没有装入报表模板"));
 
         ReportEngine engine;
         if (chick.wordFunctions())
             registerCnWordFunctions(engine.functions());
-        engine.setTemplate(ReportTemplate::fromXml(xml));
+        engine.setTemplate(ReportTemplate::fromXml(entry.templateXml));
         if (chick.sharedDatasets())
             chick.sharedDatasets()->bindTo(engine);
         if (chick.formDatasets())
             chick.formDatasets()->bindTo(engine);
         PreparedReport report = engine.prepare();
         if (report.title.isEmpty())
-            report.title = caption;
+            report.title = entry.caption;
         chick.showPreview(std::move(report));
         return true;
     } catch (const ReportError& e) {
-        const QString what = fileName.isEmpty() ? QStringLiteral("报表“%1”").arg(caption)
-                                                : QStringLiteral("报表“%1”（%2）").arg(caption, fileName);
-        chick.messages().error(QStringLiteral("%1无法打印：%2").arg(what, e.message()));
+        chick.messages().error(cannotPrintText(entry, e.message()));
     } catch (const db::DbError& e) {
+        const QString caption = entry.caption.isEmpty() ? QStringLiteral("%1-%2").arg(chick.printId()).arg(mniID) : entry.caption;
         chick.messages().error(QStringLiteral("报表“%1”无法读取：%2").arg(caption, e.message()));
     }
     return false;

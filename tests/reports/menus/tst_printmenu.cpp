@@ -28,6 +28,11 @@ namespace {
 constexpr int kQuoteList = 5; // the quote list's print ID
 constexpr int kQuoteSearch = 7;
 
+// An account set whose print menus hold none of the default entries: each test writes its own.
+struct EmptyMenus : TestDatabase {
+    EmptyMenus() { db().exec(QStringLiteral("DELETE FROM DicPrints")); }
+};
+
 void addEntry(lumeno::db::Database& db, int printId, int mniID, const QString& caption, const QString& hotkey = {},
     const QByteArray& templ = {}, const QString& file = {})
 {
@@ -79,7 +84,7 @@ class TestPrintMenu : public QObject {
 private Q_SLOTS:
     void entriesInTheirOrder()
     {
-        TestDatabase t;
+        EmptyMenus t;
         addEntry(t.db(), kQuoteList, 3, QStringLiteral("报价汇总"));
         addEntry(t.db(), kQuoteList, 1, QStringLiteral("报价单"));
         addEntry(t.db(), kQuoteList, 2, QStringLiteral("报价明细"), QStringLiteral("P"));
@@ -104,7 +109,7 @@ private Q_SLOTS:
 
     void automaticHotKeys()
     {
-        TestDatabase t;
+        EmptyMenus t;
         t.db().exec(QStringLiteral("UPDATE DicPrint SET HotKey = 1 WHERE PrintID = ?"), {kQuoteList});
         addEntry(t.db(), kQuoteList, 1, QStringLiteral("Quote"));
         addEntry(t.db(), kQuoteList, 2, QStringLiteral("Quote list"));
@@ -121,7 +126,7 @@ private Q_SLOTS:
 
     void printsFromTheMenu()
     {
-        TestDatabase t;
+        EmptyMenus t;
         addEntry(t.db(), kQuoteList, 1, QStringLiteral("报价单"), {}, quoteTemplate(), QStringLiteral("报价单.lrx"));
         lumeno::db::RecordSet company(t.db());
         company.setQuery(QStringLiteral("SELECT * FROM DicComp"));
@@ -189,7 +194,7 @@ private Q_SLOTS:
         QFETCH(bool, words);
         QFETCH(int, entry);
         QFETCH(QString, reason);
-        TestDatabase t;
+        EmptyMenus t;
         addEntry(t.db(), kQuoteList, 1, QStringLiteral("报价单"), {}, templ, QStringLiteral("报价单.lrx"));
         ReportDataSources form;
         form.publish(QStringLiteral("报价列表"), quotes());
