@@ -7,7 +7,10 @@
 #include "kernel/windows/ImportWindow.h"
 #include "kernel/windows/LogWindow.h"
 #include "kernel/windows/OperatorMngWindow.h"
+#include "masters/ui/CompanyDialog.h"
+#include "masters/ui/MasterForms.h"
 #include "masters/ui/OtherDialog.h"
+#include "masters/ui/SmallDictDialog.h"
 #include "masters/ui/TypeDialog.h"
 #include "registers/model/RegisterCatalogue.h"
 #include "reports/engine/ReportDataSources.h"
@@ -61,6 +64,30 @@ public:
     {
         QString argument;
         return m_registry.action(QStringLiteral("otherDict:x"), &argument) != nullptr;
+    }
+    bool showTypeDict(const QString& typeGroup) override
+    {
+        QString argument;
+        if (const shell::FormRegistry::Action* action = m_registry.action(QStringLiteral("typeDict:") + typeGroup, &argument)) {
+            (*action)(m_context, argument);
+            return true;
+        }
+        return false;
+    }
+    bool importExcel(int gridId) override
+    {
+        QString argument;
+        if (const shell::FormRegistry::Action* action
+            = m_registry.action(QStringLiteral("import:") + QString::number(gridId), &argument)) {
+            (*action)(m_context, argument);
+            return true;
+        }
+        return false;
+    }
+    bool hasTypeDict() const override
+    {
+        QString argument;
+        return m_registry.action(QStringLiteral("typeDict:x"), &argument) != nullptr;
     }
     bool buildPrintMenu(int printId, QMenu* menu, QWidget* form, const forms::ReportDatasets& datasets) override
     {
@@ -138,6 +165,28 @@ void wireAll(shell::Shell& shell)
     forms.registerTab(QStringLiteral("TfrmPrivateCar"), [](shell::AppContext& c, QWidget* parent) {
         return new forms::RegisterForm(registers::privateCarRegister(), formServices(c, host.get()), parent);
     });
+    forms.registerTab(QStringLiteral("TfrmClient"), [](shell::AppContext& c, QWidget* parent) -> QWidget* {
+        return masters::createClientList(formServices(c, host.get()), parent);
+    });
+    forms.registerTab(QStringLiteral("TfrmSupplier"), [](shell::AppContext& c, QWidget* parent) -> QWidget* {
+        return masters::createSupplierList(formServices(c, host.get()), parent);
+    });
+    forms.registerTab(QStringLiteral("TfrmGoods"), [](shell::AppContext& c, QWidget* parent) -> QWidget* {
+        return masters::createGoodsList(formServices(c, host.get()), parent);
+    });
+    // The company record, the bank accounts and the postal areas (modal).
+    forms.registerAction(QStringLiteral("TfrmCompany"), [](shell::AppContext& c, const QString&) {
+        masters::CompanyDialog dialog(windowContext(c), c.data.company(), c.mainWindow);
+        dialog.exec();
+    });
+    for (const masters::SmallDictDescription* d : {&masters::bankAccountDict(), &masters::postalAreaDict()}) {
+        forms.registerAction(d->formName, [d](shell::AppContext& c, const QString&) {
+            masters::SmallDictDialog dialog(
+                *d, windowContext(c), [](const QString& type, const QString& caption) { host->showOtherDict(type, caption); },
+                c.mainWindow);
+            dialog.exec();
+        });
+    }
 }
 
 } // namespace lumeno::wiring

@@ -123,4 +123,34 @@ ComboItems FillDistinctCombo(Database& db, const QString& table, const QString& 
     return c;
 }
 
+PartnerLookup FillClientCombo(
+    db::Database& db, const QString& fragment, bool ownClients, bool ownSuppliers, const QString& operatorName)
+{
+    const QString like = db.dialect().likeCondition(QStringLiteral("ClientName"));
+    const QString pattern = db::SqlDialect::containsPattern(fragment);
+    QString sql = QStringLiteral("SELECT ClientName FROM TClient WHERE (") + like + QStringLiteral(" AND ClientFlag = ?");
+    QVariantList values{pattern, QStringLiteral("客户")};
+    if (ownClients) {
+        sql += QStringLiteral(" AND ClientSalesman = ?");
+        values << operatorName;
+    }
+    sql += QStringLiteral(") OR (") + like + QStringLiteral(" AND ClientFlag = ?");
+    values << pattern << QStringLiteral("供应商");
+    if (ownSuppliers) {
+        sql += QStringLiteral(" AND ClientSalesman = ?");
+        values << operatorName;
+    }
+    sql += QStringLiteral(") ORDER BY ClientName");
+    db::Query q(db, sql);
+    q.bindAll(values).exec();
+    PartnerLookup result;
+    while (q.next())
+        result.items << q.value(0).toString();
+    if (result.items.size() == 1) {
+        result.single = true;
+        result.text = result.items.first();
+    }
+    return result;
+}
+
 } // namespace lumeno::config

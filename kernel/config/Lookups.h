@@ -47,4 +47,17 @@ ComboItems FillDistinctCombo(db::Database& db, const QString& table, const QStri
 QString schemaTable(const db::Database& db, const QString& table, const QString& what = {});
 QString schemaColumn(const db::Database& db, const QString& table, const QString& column, const QString& what = {});
 
+// What the partner name lookup found for a fragment: exactly one partner sets the combo box's
+// text, otherwise the items are replaced by the names found (none when nothing matched).
+struct PartnerLookup {
+    bool single = false;
+    QString text; // the one name
+    QStringList items;
+};
+
+// Clients and suppliers whose name contains `fragment`; an operator holding the own-clients
+// (own-suppliers) right gets only the clients (suppliers) whose dedicated operator he is.
+PartnerLookup FillClientCombo(
+    db::Database& db, const QString& fragment, bool ownClients, bool ownSuppliers, const QString& operatorName);
+
 } // namespace lumeno::config

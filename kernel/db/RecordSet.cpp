@@ -155,6 +155,8 @@ void RecordSet::open()
 
 void RecordSet::close()
 {
+    m_written = false;
+    m_writtenIds.clear();
     if (!m_open && m_rows.isEmpty() && m_fields.isEmpty())
         return;
     beginResetModel();
@@ -396,6 +398,14 @@ QVariant RecordSet::keyValue(const Row& row, int field) const
 
 void RecordSet::applyUpdates()
 {
+    writeUpdates();
+    acceptWritten();
+}
+
+void RecordSet::writeUpdates()
+{
+    m_writtenIds.clear();
+    m_written = false;
     if (!hasPendingChanges())
         return;
     if (m_readOnly)
@@ -500,9 +510,20 @@ void RecordSet::applyUpdates()
         }
         tx.commit();
     }
+    m_writtenIds = newIds;
+    m_written = true;
+}
 
+void RecordSet::acceptWritten()
+{
+    if (!m_written)
+        return;
+    m_written = false;
+    const Table* table = m_db.schema()->table(m_baseTable);
+    const Column* identity = table ? table->identity() : nullptr;
+    const int identityField = identity ? fieldIndex(identity->name) : -1;
     // Written: the log is now the stored state.
-    for (const auto& [storage, id] : std::as_const(newIds))
+    for (const auto& [storage, id] : std::as_const(m_writtenIds))
         m_rows[storage].values[identityField] = id;
     beginResetModel();
     QList<Row> kept;
@@ -530,6 +551,8 @@ void RecordSet::applyUpdates()
 
 void RecordSet::cancelUpdates()
 {
+    m_written = false;
+    m_writtenIds.clear();
     if (!hasPendingChanges())
         return;
     beginResetModel();

@@ -95,6 +95,11 @@ public:
     // Writes every pending change in one transaction: all of them or none. On refusal throws
     // ApplyError and keeps every change pending.
     void applyUpdates();
+    // The two halves of applyUpdates, for a transaction of the caller's that covers several
+    // record sets (a header and its lines): writeUpdates runs the statements and keeps every
+    // change pending; once the caller has committed, acceptWritten takes them as stored.
+    void writeUpdates();
+    void acceptWritten();
     void cancelUpdates();
     void revertRecord(int row);
 
@@ -160,6 +165,8 @@ private:
     QString m_baseTable;
     QStringList m_keyFields;
     bool m_readOnly = false;
+    QList<QPair<int, QVariant>> m_writtenIds; // identities of the rows written, until accepted
+    bool m_written = false;
     bool m_open = false;
 
     QStringList m_fields;

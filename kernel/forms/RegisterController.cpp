@@ -27,9 +27,49 @@ RegisterController::RegisterController(const RegisterDescriptor& descriptor, Dat
     , m_messages(messages)
     , m_noAuthority(std::move(noAuthority))
     , m_records(std::make_unique<RecordSet>(db))
+    , m_lines(std::make_unique<RecordSet>(db))
 {
     m_d.validate();
     m_records->setBaseTable(m_d.table);
+    if (m_d.hasLines()) {
+        m_lines->setBaseTable(m_d.lines.table);
+        // the lines follow the record shown, except while it is being edited
+        connect(this, &RegisterController::currentChanged, this, [this] {
+            if (!m_editing)
+                readLines();
+        });
+    }
+}
+
+void RegisterController::readLines()
+{
+    if (!m_d.hasLines())
+        return;
+    const QString code = value(m_d.codeColumn()).toString();
+    m_lines->close();
+    m_lines->setQuery(QStringLiteral("SELECT * FROM ") + m_d.lines.table + QStringLiteral(" WHERE ") + m_d.lines.linkColumn
+            + QStringLiteral(" = ? ORDER BY ") + m_d.lines.orderColumn,
+        {code});
+    m_lines->open();
+    m_lines->fetchAll();
+}
+
+int RegisterController::addRow()
+{
+    if (!m_editing || !m_d.hasLines())
+        return -1;
+    const QString code = value(m_d.codeColumn()).toString();
+    if (code.trimmed().isEmpty())
+        return -1;
+    return m_lines->appendRecord({{m_d.lines.linkColumn, code}});
+}
+
+bool RegisterController::deleteRow(int row)
+{
+    if (!m_editing || !m_d.hasLines() || row < 0 || row >= m_lines->recordCount())
+        return false;
+    m_lines->deleteRecord(row);
+    return true;
 }
 
 RegisterController::~RegisterController() = default;
@@ -117,13 +157,13 @@ RegisterActions RegisterController::actions() const
     a.newRecord = a.edit = a.copy = a.remove = browse;
     a.save = a.cancel = m_editing;
     a.print = browse && !denied(m_d.printCode, false);
-    a.exportList = browse && m_d.hasExport;
+    a.exportList = browse && m_d.hasExport && !m_d.hasImport;
     a.refresh = browse;
     a.audit = m_d.hasAudit && (browse || m_d.auditInEdit);
     const bool navigate = browse || m_d.navigationInEdit;
     a.first = a.prior = a.next = a.last = navigate;
     a.find = m_d.hasFind;
-    a.addRow = a.deleteRow = m_editing;
+    a.addRow = a.deleteRow = m_editing && m_d.hasLines();
     a.auditCaption = isEmptyValue(value(m_d.auditorColumn())) ? QStringLiteral("审核 &A") : QStringLiteral("反审 &A");
     return a;
 }
@@ -148,6 +188,7 @@ bool RegisterController::newRecord()
     }
     if (m_d.defaults)
         m_d.defaults(*m_records, row, m_session);
+    readLines(); // none yet for a number just drawn
     m_newRecord = true;
     Q_EMIT currentChanged();
     Q_EMIT stateChanged();
@@ -212,9 +253,18 @@ bool RegisterController::remove()
         return false;
     if (!m_messages.question(QString::fromUtf8(kDeleteQuestion)))
         return false;
+    const QString code = value(m_d.codeColumn()).toString();
     m_records->deleteRecord(m_current);
     try {
-        m_records->applyUpdates();
+        // the record and its lines go together
+        Transaction transaction(m_db);
+        m_records->writeUpdates();
+        if (m_d.hasLines() && !code.isEmpty())
+            m_db.exec(QStringLiteral("DELETE FROM ") + m_d.lines.table + QStringLiteral(" WHERE ") + m_d.lines.linkColumn
+                    + QStringLiteral(" = ?"),
+                {code});
+        transaction.commit();
+        m_records->acceptWritten();
     } catch (const DbError& e) {
         m_records->cancelUpdates();
         m_messages.error(QStringLiteral("删除失败：") + e.message());
@@ -243,7 +293,20 @@ bool RegisterController::save()
         if (m_newRecord && m_d.standardColumns)
             m_records->setValue(m_current, m_d.codeColumn(), drawNumber(date));
         try {
-            m_records->applyUpdates();
+            Transaction transaction(m_db);
+            m_records->writeUpdates();
+            if (m_d.hasLines()) {
+                // lines carry the code the record is stored under
+                const QVariant code = value(m_d.codeColumn());
+                for (int line = 0; line < m_lines->recordCount(); ++line)
+                    if (m_lines->value(line, m_d.lines.linkColumn) != code)
+                        m_lines->setValue(line, m_d.lines.linkColumn, code);
+                m_lines->writeUpdates();
+            }
+            transaction.commit();
+            m_records->acceptWritten();
+            if (m_d.hasLines())
+                m_lines->acceptWritten();
             break;
         } catch (const ApplyError& e) {
             const QString code = value(m_d.codeColumn()).toString();
@@ -258,6 +321,9 @@ bool RegisterController::save()
             // Kept in edit with everything typed; the user learns what was refused.
             m_messages.error(QStringLiteral("保存失败，记录“%1”未被数据库接受：%2").arg(code, e.message()));
             return false;
+        } catch (const DbError& e) {
+            m_messages.error(QStringLiteral("保存失败：") + e.message());
+            return false;
         }
     }
     m_newRecord = false;
@@ -271,6 +337,7 @@ void RegisterController::cancel()
     if (!m_editing)
         return;
     m_records->cancelUpdates();
+    m_lines->cancelUpdates();
     m_newRecord = false;
     if (m_current >= m_records->recordCount())
         m_current = m_records->recordCount() - 1;

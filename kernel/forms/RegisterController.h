@@ -37,6 +37,8 @@ public:
 
     const RegisterDescriptor& descriptor() const { return m_d; }
     db::RecordSet& records() { return *m_records; }
+    // The detail lines of the record shown (registers with lines; empty otherwise).
+    db::RecordSet& lines() { return *m_lines; }
 
     // FormCreate and FormShow: the operator's own records, newest first; browse state.
     void open();
@@ -59,6 +61,9 @@ public:
     bool save();
     void cancel();
     bool audit();
+    // "增行 &U" and "删行 &I": in edit, a line for the record's code; the line at `row` removed.
+    int addRow();
+    bool deleteRow(int row);
     void refresh();
     void first();
     void prior();
@@ -78,6 +83,7 @@ private:
     QString drawNumber(const QDate& date);
     bool denied(const QString& code, bool logged = true) const;
     void openQuery(const QString& sql, const QVariantList& values);
+    void readLines();
 
     RegisterDescriptor m_d;
     db::Database& m_db;
@@ -85,6 +91,7 @@ private:
     Messages& m_messages;
     AuthorityCheck m_noAuthority;
     std::unique_ptr<db::RecordSet> m_records;
+    std::unique_ptr<db::RecordSet> m_lines;
     numbering::TkxRecNo m_recNo;
     bool m_editing = false;
     bool m_newRecord = false;

@@ -27,6 +27,13 @@ void RegisterDescriptor::validate() const
     for (const QString& c : std::as_const(columns))
         if (!schema.hasColumn(table, c))
             throw db::DbError(QStringLiteral("register %1: unknown column %2.%3").arg(formName, table, c));
+    if (hasLines()) {
+        for (const QString& c : {lines.linkColumn, lines.orderColumn})
+            if (!schema.hasColumn(lines.table, c))
+                throw db::DbError(QStringLiteral("register %1: unknown column %2.%3").arg(formName, lines.table, c));
+        if (!standardColumns)
+            throw db::DbError(QStringLiteral("register %1: detail lines hang on the register's code").arg(formName));
+    }
 }
 
 } // namespace lumeno::forms

@@ -31,6 +31,7 @@ struct BaseDataItem {
     QString authority; // "O02Y02A2B08"
     QString otherType; // the DicOther type it edits
     QString title; // "用车登记管理 - [用车类型]"
+    QString typeGroup; // set: the item opens the type tree editor of this DicType group instead
 };
 
 struct RegisterDescriptor {
@@ -60,6 +61,21 @@ struct RegisterDescriptor {
     QStringList copied;
     // register-specific defaults of a new record (after the standard ones)
     std::function<void(db::RecordSet& records, int row, const Session& session)> defaults;
+
+    // detail lines, edited in a second grid below the record grid (empty table: none)
+    struct Lines {
+        QString table; // "TStockLists"
+        QString linkColumn; // "SlCode": holds the header's code
+        QString orderColumn; // "SlsID"
+        int gridId = -1;
+        QString reportDataset;
+    } lines;
+    bool hasLines() const { return !lines.table.isEmpty(); }
+
+    // Import in place of Audit and Export (card and label registers): the Excel import of
+    // the register's grid, behind this authority code
+    bool hasImport = false;
+    QString importCode;
 
     // differences from the common behaviour
     bool navigationInEdit = false;

@@ -213,6 +213,25 @@ void FormEditors::fillList(const QString& column)
         case EditorSpec::Distinct:
             items = config::FillDistinctCombo(m_db, m_table, column);
             break;
+        case EditorSpec::Partners: {
+            if (readOnly)
+                return;
+            const config::PartnerLookup found = config::FillClientCombo(
+                m_db, box->currentText(), m_partners.ownClients, m_partners.ownSuppliers, m_partners.operatorName);
+            m_loading = true;
+            if (found.single) {
+                box->setEditText(found.text);
+                m_loading = false;
+                Q_EMIT edited(column, found.text);
+                return;
+            }
+            const QString typed = box->currentText();
+            items.items = found.items;
+            box->setItems(items);
+            box->setEditText(typed);
+            m_loading = false;
+            return;
+        }
         default:
             return;
         }

@@ -32,6 +32,14 @@ public:
     // The list of a combo box as it is filled when the box is entered.
     void fillList(const QString& column);
 
+    // Who asks for partner names: the own-partner rights the operator holds.
+    struct PartnerRestriction {
+        bool ownClients = false;
+        bool ownSuppliers = false;
+        QString operatorName;
+    };
+    void setPartnerRestriction(PartnerRestriction restriction) { m_partners = std::move(restriction); }
+
 Q_SIGNALS:
     void edited(const QString& column, const QVariant& value);
 
@@ -45,6 +53,7 @@ private:
     QHash<QString, EditorSpec> m_specs;
     QStringList m_order;
     bool m_loading = false;
+    PartnerRestriction m_partners;
 };
 
 } // namespace lumeno::forms

@@ -70,7 +70,23 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
     connect(add(QStringLiteral("编辑 &E"), "btnEdit", "document-edit"), &QAction::triggered, c, &RegisterController::edit);
     connect(add(QStringLiteral("复制 &C"), "btnCopy", "edit-copy"), &QAction::triggered, c, &RegisterController::copy);
     connect(add(QStringLiteral("删除 &D"), "btnDel", "edit-delete"), &QAction::triggered, c, &RegisterController::remove);
-    connect(add(QStringLiteral("保存 &S"), "btnSave", "document-save"), &QAction::triggered, c, &RegisterController::save);
+    if (d.hasLines()) {
+        connect(add(QStringLiteral("增行 &U"), "btnAddRow", "list-add"), &QAction::triggered, this, [this] {
+            const int row = m_controller->addRow();
+            if (row >= 0 && m_linesGrid)
+                m_linesGrid->setCurrent(row);
+        });
+        connect(add(QStringLiteral("删行 &I"), "btnDelRow", "list-remove"), &QAction::triggered, this, [this] {
+            if (m_linesGrid)
+                m_linesGrid->commitEdit();
+            m_controller->deleteRow(m_linesGrid ? m_linesGrid->currentRow() : -1);
+        });
+    }
+    connect(add(QStringLiteral("保存 &S"), "btnSave", "document-save"), &QAction::triggered, this, [this] {
+        if (m_linesGrid)
+            m_linesGrid->commitEdit();
+        m_controller->save();
+    });
     connect(add(QStringLiteral("取消 &U"), "btnCancel", "edit-undo"), &QAction::triggered, c, &RegisterController::cancel);
     toolbar->addSeparator();
     connect(add(QStringLiteral("首项 &F"), "btnFirst", "go-first"), &QAction::triggered, c, &RegisterController::first);
@@ -87,15 +103,27 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
     print->setMenu(m_printMenu);
     if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(print)))
         b->setPopupMode(QToolButton::InstantPopup);
-    const bool printing = m_services.host
-        && m_services.host->buildPrintMenu(d.printId, m_printMenu, this, {{d.reportDataset, &m_controller->records()}});
+    ReportDatasets datasets{{d.reportDataset, &m_controller->records()}};
+    if (d.hasLines() && !d.lines.reportDataset.isEmpty())
+        datasets.append({d.lines.reportDataset, &m_controller->lines()});
+    const bool printing = m_services.host && m_services.host->buildPrintMenu(d.printId, m_printMenu, this, datasets);
     print->setProperty("available", printing);
     QAction* auditAction = add(QStringLiteral("审核 &A"), "btnAudit", "dialog-ok-apply");
-    auditAction->setVisible(d.hasAudit);
+    auditAction->setVisible(d.hasAudit && !d.hasImport);
     connect(auditAction, &QAction::triggered, c, &RegisterController::audit);
     QAction* exportAction = add(QStringLiteral("导出 &E"), "btnExport", "document-export");
-    exportAction->setVisible(d.hasExport);
+    exportAction->setVisible(d.hasExport && !d.hasImport);
     connect(exportAction, &QAction::triggered, this, &RegisterForm::exportList);
+    if (d.hasImport) {
+        QAction* importAction = add(QStringLiteral("导入 &I"), "btnImport", "document-import");
+        importAction->setEnabled(m_services.host != nullptr);
+        connect(importAction, &QAction::triggered, this, [this, d] {
+            if (m_services.noAuthority && m_services.noAuthority(d.importCode, true))
+                return;
+            if (m_services.host && m_services.host->importExcel(d.gridId))
+                m_controller->refresh();
+        });
+    }
     connect(add(QStringLiteral("刷新 &R"), "btnRefresh", "view-refresh"), &QAction::triggered, c, &RegisterController::refresh);
     connect(add(QStringLiteral("关闭 &C"), "btnClose", "window-close"), &QAction::triggered, this, [this] {
         if (m_services.host)
@@ -129,6 +157,9 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
 
     // the header page of editors
     m_editors = new FormEditors(m_services.db, d.table, this);
+    if (m_services.noAuthority)
+        m_editors->setPartnerRestriction({!m_services.noAuthority(QStringLiteral("S03B02B08"), false),
+            !m_services.noAuthority(QStringLiteral("S03B03B08"), false), m_services.session.CurOperatorName});
     auto* pages = new QTabWidget(this);
     auto* page = new QWidget(pages);
     page->setObjectName(QStringLiteral("rztbshtBaseInfo"));
@@ -172,6 +203,13 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
     auto* right = new QSplitter(Qt::Vertical, this);
     right->addWidget(pages);
     right->addWidget(m_grid);
+    if (d.hasLines()) {
+        m_linesGrid = new grid::DataGrid(this);
+        m_linesGrid->setObjectName(QStringLiteral("dbgrdh") + d.lines.table);
+        m_linesGrid->setRecordSet(&c->lines());
+        applyGrid(m_linesGrid, m_services, d.lines.gridId);
+        right->addWidget(m_linesGrid);
+    }
     right->setStretchFactor(1, 1);
     auto* body = new QSplitter(this);
     body->addWidget(groups);
@@ -213,15 +251,18 @@ void RegisterForm::updateState()
     const QList<QPair<const char*, bool>> states = {{"btnNew", a.newRecord}, {"btnEdit", a.edit}, {"btnCopy", a.copy},
         {"btnDel", a.remove}, {"btnSave", a.save}, {"btnCancel", a.cancel}, {"btnFirst", a.first}, {"btnPrior", a.prior},
         {"btnNext", a.next}, {"btnLast", a.last}, {"btnAudit", a.audit}, {"btnExport", a.exportList}, {"btnRefresh", a.refresh},
-        {"btnFind", a.find}, {"btnClose", a.close}};
+        {"btnFind", a.find}, {"btnClose", a.close}, {"btnAddRow", a.addRow}, {"btnDelRow", a.deleteRow}};
     for (const auto& [name, on] : states)
-        m_actions.value(QLatin1String(name))->setEnabled(on);
+        if (QAction* action = m_actions.value(QLatin1String(name)))
+            action->setEnabled(on);
     m_actions.value(QStringLiteral("btnPrint"))
         ->setEnabled(a.print && m_actions.value(QStringLiteral("btnPrint"))->property("available").toBool());
     m_actions.value(QStringLiteral("btnAudit"))->setText(a.auditCaption);
     for (const QString& column : m_editors->columns())
         m_editors->setReadOnly(column, m_controller->isReadOnly(column));
     m_grid->setEnabled(!m_controller->isEditing() || m_controller->descriptor().navigationInEdit);
+    if (m_linesGrid)
+        m_linesGrid->setEditing(m_controller->isEditing());
 }
 
 void RegisterForm::find()

@@ -41,6 +41,7 @@ public:
 
     RegisterController& controller() { return *m_controller; }
     grid::DataGrid* grid() const { return m_grid; }
+    grid::DataGrid* linesGrid() const { return m_linesGrid; }
     FormEditors* editors() const { return m_editors; }
     QAction* action(const QString& name) const { return m_actions.value(name); }
 
@@ -55,6 +56,7 @@ private:
     FormServices m_services;
     std::unique_ptr<RegisterController> m_controller;
     grid::DataGrid* m_grid;
+    grid::DataGrid* m_linesGrid = nullptr;
     FormEditors* m_editors;
     QHash<QString, QAction*> m_actions;
     QMenu* m_printMenu;

@@ -31,6 +31,19 @@ public:
     // The DicOther editor for one type; false when it is not available.
     virtual bool showOtherDict(const QString& otherType, const QString& title) = 0;
     virtual bool hasOtherDict() const = 0;
+    // The type tree editor of a DicType group; false when it is not available.
+    virtual bool showTypeDict(const QString& typeGroup)
+    {
+        Q_UNUSED(typeGroup);
+        return false;
+    }
+    virtual bool hasTypeDict() const { return false; }
+    // The Excel import of a grid's table; false when it is not available.
+    virtual bool importExcel(int gridId)
+    {
+        Q_UNUSED(gridId);
+        return false;
+    }
     // Fills a print menu for a print ID with the form's datasets; false when printing is not
     // available.
     virtual bool buildPrintMenu(int printId, QMenu* menu, QWidget* form, const ReportDatasets& datasets) = 0;

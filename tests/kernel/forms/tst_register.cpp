@@ -52,6 +52,22 @@ struct Fixture {
     int count() { return t.db().scalar(QStringLiteral("SELECT count(*) FROM TPrivateCar")).toInt(); }
 };
 
+// A register with detail lines: purchase requests and their lines.
+RegisterDescriptor stockListRegister()
+{
+    RegisterDescriptor d;
+    d.table = QStringLiteral("TStockList");
+    d.prefix = QStringLiteral("Sl");
+    d.formName = QStringLiteral("TfrmStockList");
+    d.pageCaption = QStringLiteral("物料申购");
+    d.editors = {{QStringLiteral("SlType"), QStringLiteral("申购类别："), EditorSpec::Text}};
+    d.lines
+        = {QStringLiteral("TStockLists"), QStringLiteral("SlCode"), QStringLiteral("SlsID"), 30, QStringLiteral("物料申购明细")};
+    d.navigationInEdit = true;
+    d.copyMode = RegisterDescriptor::CopyMode::None;
+    return d;
+}
+
 } // namespace
 
 class TestRegister : public QObject {
@@ -233,6 +249,59 @@ private Q_SLOTS:
         f.refused << QStringLiteral("O02Y02A2B10B1") << QStringLiteral("O02Y02A2B10B3");
         QCOMPARE(search.viewCode(0), QString());
         QVERIFY(!search.printAllowed());
+    }
+
+    void detailLinesGoWithTheirRecord()
+    {
+        Fixture f;
+        RegisterController reg(stockListRegister(), f.t.db(), f.session, f.messages, f.check());
+        reg.open();
+        QVERIFY(reg.newRecord());
+        QVERIFY(reg.actions().addRow);
+        const QString drawn = reg.value(QStringLiteral("SlCode")).toString();
+        QCOMPARE(reg.lines().recordCount(), 0);
+        const int a = reg.addRow();
+        reg.lines().setValue(a, QStringLiteral("SlsGoodsName"), QStringLiteral("螺栓"));
+        const int b = reg.addRow();
+        reg.lines().setValue(b, QStringLiteral("SlsGoodsName"), QStringLiteral("垫圈"));
+        QCOMPARE(reg.lines().value(b, QStringLiteral("SlCode")).toString(), drawn);
+        // another workstation takes the number meanwhile: the lines follow the number drawn again
+        f.t.db().insert(QStringLiteral("TStockList"), {{"SlCode", drawn}, {"SlMaker", "李四"}});
+        QVERIFY(reg.save());
+        const QString stored = reg.value(QStringLiteral("SlCode")).toString();
+        QVERIFY(stored != drawn);
+        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT count(*) FROM TStockLists WHERE SlCode = ?"), {stored}).toInt(), 2);
+        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT count(*) FROM TStockLists WHERE SlCode = ?"), {drawn}).toInt(), 0);
+        QCOMPARE(reg.lines().recordCount(), 2);
+        QVERIFY(!reg.actions().addRow);
+        QCOMPARE(reg.addRow(), -1); // only in edit
+
+        // Cancel forgets added and deleted lines alike
+        QVERIFY(reg.edit());
+        QVERIFY(reg.deleteRow(0));
+        reg.addRow();
+        reg.cancel();
+        QCOMPARE(reg.lines().recordCount(), 2);
+        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT count(*) FROM TStockLists")).toInt(), 2);
+
+        // a refused line keeps the record unsaved as well: all or nothing
+        QVERIFY(reg.edit());
+        reg.setValue(QStringLiteral("SlType"), QStringLiteral("办公"));
+        const int bad = reg.addRow();
+        reg.lines().setValue(bad, QStringLiteral("SlsID"), reg.lines().value(0, QStringLiteral("SlsID"))); // a taken identity
+        QVERIFY(!reg.save());
+        QVERIFY(reg.isEditing());
+        QCOMPARE(
+            f.t.db().scalar(QStringLiteral("SELECT SlType FROM TStockList WHERE SlCode = ?"), {stored}).toString(), QString());
+        reg.lines().deleteRecord(bad);
+        QVERIFY(reg.save());
+        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT SlType FROM TStockList WHERE SlCode = ?"), {stored}).toString(),
+            QStringLiteral("办公"));
+
+        // Delete takes the lines with the record
+        f.messages.answer(MessageButton::Ok);
+        QVERIFY(reg.remove());
+        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT count(*) FROM TStockLists WHERE SlCode = ?"), {stored}).toInt(), 0);
     }
 };
 

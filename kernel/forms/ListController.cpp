@@ -1,0 +1,785 @@
+#include "kernel/forms/ListController.h"
+
+#include "kernel/db/Database.h"
+#include "kernel/db/DbError.h"
+#include "kernel/db/Query.h"
+#include "kernel/db/RecordSet.h"
+#include "kernel/db/Schema.h"
+#include "kernel/grid/GridConfig.h"
+#include "kernel/session/Messages.h"
+#include "kernel/session/Session.h"
+
+#include <QSet>
+
+#include <cmath>
+
+namespace lumeno::forms {
+
+using namespace lumeno::db;
+
+namespace {
+
+bool isEmptyValue(const QVariant& v)
+{
+    return v.isNull() || v.toString().trimmed().isEmpty();
+}
+
+constexpr int kMinPageSize = 30;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// the list
+
+ListController::ListController(const ListDescriptor& descriptor, Database& db, Session& session, Messages& messages,
+    AuthorityCheck noAuthority, QObject* parent)
+    : QObject(parent)
+    , m_d(descriptor)
+    , m_db(db)
+    , m_session(session)
+    , m_messages(messages)
+    , m_noAuthority(std::move(noAuthority))
+    , m_records(std::make_unique<RecordSet>(db))
+{
+    m_d.validate();
+    m_records->setReadOnly(true);
+}
+
+ListController::~ListController() = default;
+
+bool ListController::denied(const QString& code, bool logged) const
+{
+    return !code.isEmpty() && m_noAuthority && m_noAuthority(code, logged);
+}
+
+bool ListController::ownRowsOnly() const
+{
+    // The right is held when the silent check grants it.
+    return !m_d.ownCode.isEmpty() && !m_d.ownColumn.isEmpty() && m_noAuthority && !m_noAuthority(m_d.ownCode, false);
+}
+
+QList<config::TypeNode> ListController::typeNodes() const
+{
+    return m_d.typeGroup.isEmpty() ? QList<config::TypeNode>{} : config::FillTypeTree(m_db, m_d.typeGroup);
+}
+
+QString ListController::selectFrom() const
+{
+    QString sql = QStringLiteral("SELECT * FROM ") + m_d.table;
+    if (!m_d.typeGroup.isEmpty() && !m_d.typeColumn.isEmpty())
+        sql += QStringLiteral(" LEFT JOIN (SELECT TypeCode, TypeName FROM DicType WHERE TypeGroup = ?) b ON ") + m_d.table + u'.'
+            + m_d.typeColumn + QStringLiteral(" = b.TypeCode");
+    return sql;
+}
+
+void ListController::addBaseConditions(QStringList& where, QVariantList& values, bool withType, bool withOwn) const
+{
+    if (!m_d.typeGroup.isEmpty() && !m_d.typeColumn.isEmpty())
+        values.prepend(m_d.typeGroup); // the join's parameter comes first
+    if (!m_d.flagColumn.isEmpty()) {
+        where << m_d.flagColumn + QStringLiteral(" = ?");
+        values << m_d.flagValue;
+    }
+    if (withType && !m_typeCode.isEmpty()) {
+        where << m_d.table + u'.' + m_d.typeColumn + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        values << SqlDialect::prefixPattern(m_typeCode);
+    }
+    if (withOwn && ownRowsOnly()) {
+        where << m_d.ownColumn + QStringLiteral(" = ?");
+        values << m_session.CurOperatorName;
+    }
+}
+
+void ListController::run(const QString& sql, const QVariantList& values)
+{
+    m_lastSql = sql;
+    m_lastValues = values;
+    m_records->close();
+    m_records->setQuery(sql, values);
+    m_records->setPacketRecords(m_d.paged ? m_pageSize : grid::GetPacketRecords(m_db, m_d.gridId));
+    m_records->open();
+    m_current = m_records->recordCount() > 0 ? 0 : -1;
+    Q_EMIT listChanged();
+    Q_EMIT currentChanged();
+}
+
+void ListController::count()
+{
+    QStringList where;
+    QVariantList values;
+    addBaseConditions(where, values, true, true);
+    if (!m_d.typeGroup.isEmpty() && !m_d.typeColumn.isEmpty())
+        values.removeFirst(); // no join here
+    QString sql = QStringLiteral("SELECT count(*) FROM ") + m_d.table;
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    m_total = m_db.scalar(sql, values).toInt();
+}
+
+int ListController::pages() const
+{
+    if (!m_d.paged || m_total <= m_pageSize)
+        return 1;
+    return (m_total + m_pageSize - 1) / m_pageSize;
+}
+
+QString ListController::counterText() const
+{
+    if (m_d.paged && !m_found)
+        return (m_typeCode.isEmpty() ? QStringLiteral("总记录数：") : QStringLiteral("此类记录数：")) + QString::number(m_total)
+            + QStringLiteral("条(") + QString::number(pages()) + QStringLiteral("页)");
+    return QStringLiteral("记录总数：") + QString::number(m_found ? m_records->recordCount() : m_total) + QStringLiteral(" 条");
+}
+
+void ListController::open()
+{
+    if (m_d.paged)
+        m_pageSize = std::max(kMinPageSize, grid::GetPacketRecords(m_db, m_d.gridId));
+    m_typeCode.clear();
+    m_found = false;
+    showFirstPage();
+}
+
+void ListController::showFirstPage()
+{
+    m_found = false;
+    count();
+    m_page = 1;
+    QStringList where;
+    QVariantList values;
+    addBaseConditions(where, values, true, true);
+    QString sql = selectFrom();
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (m_d.paged)
+        sql += QStringLiteral(" ORDER BY ") + m_d.table + u'.' + m_d.orderColumn + m_db.dialect().limit(m_pageSize);
+    else
+        sql += QStringLiteral(" ORDER BY ") + m_d.table + u'.' + (m_d.orderColumn.isEmpty() ? m_d.keyColumn : m_d.orderColumn);
+    run(sql, values);
+    if (!m_d.paged)
+        m_records->fetchAll(); // master lists are read whole, so the counter equals the rows
+}
+
+QVariant ListController::nthKey(qint64 n)
+{
+    QStringList where;
+    QVariantList values;
+    addBaseConditions(where, values, true, true);
+    if (!m_d.typeGroup.isEmpty() && !m_d.typeColumn.isEmpty())
+        values.removeFirst();
+    QString sql = QStringLiteral("SELECT ") + m_d.orderColumn + QStringLiteral(" FROM ") + m_d.table;
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ") + m_d.orderColumn + m_db.dialect().limit(1, std::max<qint64>(0, n - 1));
+    QVariant key = m_db.scalar(sql, values);
+    if (!key.isValid()) // beyond the end: the last one
+        key = m_db.scalar(QStringLiteral("SELECT max(") + m_d.orderColumn + QStringLiteral(") FROM ") + m_d.table
+                + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))),
+            values);
+    return key;
+}
+
+void ListController::showRange(const QVariant& from, const QVariant& to)
+{
+    QStringList where;
+    QVariantList values;
+    addBaseConditions(where, values, true, true);
+    where.prepend(m_d.table + u'.' + m_d.orderColumn + QStringLiteral(" BETWEEN ? AND ?"));
+    const int at = (!m_d.typeGroup.isEmpty() && !m_d.typeColumn.isEmpty()) ? 1 : 0;
+    values.insert(at, from);
+    values.insert(at + 1, to);
+    run(selectFrom() + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") + m_d.table
+            + u'.' + m_d.orderColumn,
+        values);
+}
+
+void ListController::setPageSize(int rows)
+{
+    m_pageSize = std::max(kMinPageSize, rows);
+}
+
+void ListController::firstPage()
+{
+    showFirstPage();
+}
+
+void ListController::priorPage()
+{
+    if (!m_d.paged)
+        return;
+    count();
+    if (m_page <= 2)
+        return showFirstPage();
+    const qint64 s = m_pageSize;
+    const QVariant from = nthKey((m_page - 2) * s + 1);
+    const QVariant to = nthKey((m_page - 1) * s);
+    --m_page;
+    m_found = false;
+    showRange(from, to);
+}
+
+void ListController::nextPage()
+{
+    if (!m_d.paged)
+        return;
+    count();
+    if (m_page >= pages())
+        return lastPage();
+    const qint64 s = m_pageSize;
+    const QVariant from = nthKey(m_page * s + 1);
+    const QVariant to = nthKey((m_page + 1) * s);
+    ++m_page;
+    m_found = false;
+    showRange(from, to);
+}
+
+void ListController::lastPage()
+{
+    if (!m_d.paged)
+        return;
+    count();
+    const int last = pages();
+    if (last <= 1)
+        return showFirstPage();
+    const QVariant from = nthKey(qint64(last - 1) * m_pageSize + 1);
+    const QVariant to = nthKey(m_total);
+    m_page = last;
+    m_found = false;
+    showRange(from, to);
+}
+
+void ListController::goToPage(int page)
+{
+    if (!m_d.paged)
+        return;
+    count();
+    if (page <= 1)
+        return showFirstPage();
+    if (page >= pages())
+        return lastPage();
+    const qint64 s = m_pageSize;
+    const QVariant from = nthKey((page - 1) * s + 1);
+    const QVariant to = nthKey(page * s);
+    m_page = page;
+    m_found = false;
+    showRange(from, to);
+}
+
+bool ListController::savePageSize()
+{
+    return grid::SetPacketRecords(m_db, m_d.gridId, m_pageSize);
+}
+
+void ListController::selectType(const QString& caption)
+{
+    m_typeCode = caption.isEmpty() ? QString() : config::NodeTypeCode(caption);
+    showFirstPage();
+}
+
+void ListController::showAll()
+{
+    m_typeCode.clear();
+    showFirstPage();
+}
+
+bool ListController::find(const QString& text)
+{
+    if (denied(m_d.findCode))
+        return false;
+    QStringList where;
+    QVariantList values;
+    addBaseConditions(where, values, false, false);
+    QStringList any;
+    const QString pattern = SqlDialect::containsPattern(text);
+    for (const QString& column : std::as_const(m_d.findColumns)) {
+        any << m_db.dialect().likeCondition(m_d.table + u'.' + column);
+        values << pattern;
+    }
+    if (!any.isEmpty())
+        where << u'(' + any.join(QStringLiteral(" OR ")) + u')';
+    QString sql = selectFrom();
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ") + m_d.table + u'.' + (m_d.orderColumn.isEmpty() ? m_d.keyColumn : m_d.orderColumn);
+    m_found = true;
+    run(sql, values);
+    m_records->fetchAll();
+    Q_EMIT listChanged();
+    return true;
+}
+
+void ListController::refresh()
+{
+    const QVariant key = currentRow().value(m_d.keyColumn);
+    if (m_found) {
+        run(m_lastSql, m_lastValues);
+        m_records->fetchAll();
+    } else if (m_d.paged) {
+        // the page shown, counted again
+        const int page = m_page;
+        count();
+        if (page <= 1)
+            showFirstPage();
+        else
+            goToPage(page);
+    } else {
+        showFirstPage();
+    }
+    if (key.isValid())
+        locateKey(key, false);
+    Q_EMIT listChanged();
+}
+
+bool ListController::locateKey(const QVariant& key, bool reread)
+{
+    if (reread)
+        refreshRows();
+    const int row = m_records->locate(m_d.keyColumn, key);
+    if (row < 0)
+        return false;
+    m_current = -1;
+    setCurrent(row);
+    return true;
+}
+
+void ListController::refreshRows()
+{
+    m_records->close();
+    m_records->setQuery(m_lastSql, m_lastValues);
+    m_records->open();
+    m_records->fetchAll();
+    if (!m_found)
+        count();
+    m_current = m_records->recordCount() > 0 ? std::min(std::max(m_current, 0), m_records->recordCount() - 1) : -1;
+    Q_EMIT listChanged();
+    Q_EMIT currentChanged();
+}
+
+void ListController::setCurrent(int row)
+{
+    if (row < 0 || row >= m_records->recordCount() || row == m_current)
+        return;
+    m_current = row;
+    Q_EMIT currentChanged();
+}
+
+void ListController::first()
+{
+    setCurrent(0);
+}
+
+void ListController::prior()
+{
+    setCurrent(m_current - 1);
+}
+
+void ListController::next()
+{
+    if (m_current + 1 >= m_records->recordCount())
+        m_records->fetchPacket();
+    setCurrent(m_current + 1);
+}
+
+void ListController::last()
+{
+    m_records->fetchAll();
+    setCurrent(m_records->recordCount() - 1);
+}
+
+QVariantMap ListController::currentRow() const
+{
+    if (m_current < 0 || m_current >= m_records->recordCount())
+        return {};
+    return m_records->record(m_current);
+}
+
+bool ListController::printAllowed() const
+{
+    return !denied(m_d.printCode, false);
+}
+
+bool ListController::exportAllowed()
+{
+    return !denied(m_d.exportCode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// the edit dialog
+
+ListEditController::ListEditController(ListController& list, QObject* parent) : QObject(parent), m_list(list)
+{
+    connect(&m_list, &ListController::currentChanged, this, [this] {
+        if (!m_editing)
+            loadCurrent();
+    });
+    loadCurrent();
+}
+
+void ListEditController::loadCurrent()
+{
+    m_row = m_list.currentRow();
+    Q_EMIT rowChanged();
+}
+
+void ListEditController::show(Mode mode)
+{
+    m_mode = Mode::View;
+    loadCurrent();
+    if (mode == Mode::New)
+        newRecord();
+    else if (mode == Mode::Edit)
+        edit();
+    Q_EMIT stateChanged();
+}
+
+QString ListEditController::caption() const
+{
+    if (!m_editing)
+        return descriptor().viewCaption;
+    return m_mode == Mode::Edit ? descriptor().editCaption : descriptor().newCaption;
+}
+
+ListEditActions ListEditController::actions() const
+{
+    ListEditActions a;
+    const bool browse = !m_editing;
+    a.newRecord = a.edit = a.remove = browse;
+    a.copy = browse && !descriptor().copied.isEmpty();
+    a.save = a.cancel = m_editing;
+    a.first = a.prior = a.next = a.last = browse;
+    a.print = browse && m_list.printAllowed();
+    return a;
+}
+
+void ListEditController::setEditing(bool on)
+{
+    m_editing = on;
+    Q_EMIT stateChanged();
+}
+
+void ListEditController::setValue(const QString& column, const QVariant& v)
+{
+    if (!m_editing || isReadOnly(column))
+        return;
+    m_row.insert(column, v);
+}
+
+bool ListEditController::isReadOnly(const QString& column) const
+{
+    if (!m_editing)
+        return true;
+    const ListDescriptor& d = descriptor();
+    if (column.compare(QLatin1String("TypeName"), Qt::CaseInsensitive) == 0)
+        return true; // set through the type tree
+    if (column.compare(d.keyColumn, Qt::CaseInsensitive) == 0)
+        return m_mode == Mode::Edit || (m_autoCode && bool(d.nextCode));
+    if (column.compare(d.nameColumn, Qt::CaseInsensitive) == 0 && m_mode == Mode::Edit && d.nameEditable)
+        return !d.nameEditable(m_list.database());
+    return false;
+}
+
+void ListEditController::setAutoCode(bool on)
+{
+    if (m_autoCode == on)
+        return;
+    m_autoCode = on;
+    Q_EMIT stateChanged();
+}
+
+void ListEditController::drawCode()
+{
+    const ListDescriptor& d = descriptor();
+    if (!m_editing || m_mode != Mode::New || !m_autoCode || !d.nextCode)
+        return;
+    const QString type = m_row.value(d.typeColumn).toString();
+    if (type.isEmpty())
+        return;
+    try {
+        m_row.insert(d.keyColumn, d.nextCode(m_list.database(), type));
+    } catch (const DbError& e) {
+        m_list.messages().error(e.message());
+    }
+}
+
+void ListEditController::chooseType(const QString& typeCode, const QString& typeName)
+{
+    if (!m_editing)
+        return;
+    m_row.insert(descriptor().typeColumn, typeCode);
+    m_row.insert(QStringLiteral("TypeName"), typeName);
+    drawCode();
+    Q_EMIT rowChanged();
+}
+
+bool ListEditController::newRecord()
+{
+    const ListDescriptor& d = descriptor();
+    if (m_editing || m_list.denied(d.newCode))
+        return false;
+    const QVariantMap shown = m_row;
+    m_row.clear();
+    if (!d.flagColumn.isEmpty())
+        m_row.insert(d.flagColumn, d.flagValue);
+    m_mode = Mode::New;
+    m_editing = true;
+    if (m_autoCode && d.nextCode) {
+        // the type of the row shown before, and the next code of that type
+        m_row.insert(d.typeColumn, shown.value(d.typeColumn));
+        m_row.insert(QStringLiteral("TypeName"), shown.value(QStringLiteral("TypeName")));
+        drawCode();
+    }
+    Q_EMIT stateChanged();
+    Q_EMIT rowChanged();
+    return true;
+}
+
+bool ListEditController::edit()
+{
+    const ListDescriptor& d = descriptor();
+    if (m_editing || m_list.denied(d.editCode))
+        return false;
+    if (m_row.isEmpty() || isEmptyValue(m_row.value(d.keyColumn)))
+        return false;
+    m_mode = Mode::Edit;
+    setEditing(true);
+    return true;
+}
+
+bool ListEditController::copy()
+{
+    const ListDescriptor& d = descriptor();
+    if (m_editing || d.copied.isEmpty() || m_list.denied(d.copyCode) || m_row.isEmpty())
+        return false;
+    QVariantMap copied;
+    for (const QString& column : d.copied) {
+        const QVariant v = m_row.value(column);
+        if (!isEmptyValue(v))
+            copied.insert(column, v);
+    }
+    copied.insert(QStringLiteral("TypeName"), m_row.value(QStringLiteral("TypeName")));
+    m_row.clear();
+    if (!d.flagColumn.isEmpty())
+        m_row.insert(d.flagColumn, d.flagValue);
+    for (auto it = copied.cbegin(); it != copied.cend(); ++it)
+        m_row.insert(it.key(), it.value());
+    m_mode = Mode::New;
+    m_editing = true;
+    drawCode();
+    Q_EMIT stateChanged();
+    Q_EMIT rowChanged();
+    return true;
+}
+
+QVariantMap ListEditController::readStored(const QVariant& key) const
+{
+    const ListDescriptor& d = descriptor();
+    Database& db = const_cast<ListController&>(m_list).database();
+    QString sql = QStringLiteral("SELECT * FROM ") + d.table;
+    QVariantList values;
+    if (!d.typeGroup.isEmpty() && !d.typeColumn.isEmpty()) {
+        sql += QStringLiteral(" LEFT JOIN (SELECT TypeCode, TypeName FROM DicType WHERE TypeGroup = ?) b ON ") + d.table + u'.'
+            + d.typeColumn + QStringLiteral(" = b.TypeCode");
+        values << d.typeGroup;
+    }
+    sql += QStringLiteral(" WHERE ") + d.table + u'.' + d.keyColumn + QStringLiteral(" = ?");
+    values << key;
+    Query q(db, sql);
+    q.bindAll(values).exec();
+    QVariantMap row;
+    if (q.next()) {
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i) {
+            QString name = rec.fieldName(i);
+            if (const Schema* s = db.schema())
+                name = s->canonicalColumn(name);
+            row.insert(name, q.value(i));
+        }
+    }
+    return row;
+}
+
+bool ListEditController::save()
+{
+    const ListDescriptor& d = descriptor();
+    if (!m_editing)
+        return false;
+    Database& db = m_list.database();
+    Messages& messages = m_list.messages();
+    for (const QString& column : d.required) {
+        if (isEmptyValue(m_row.value(column))) {
+            messages.information(d.requiredMessage);
+            return false;
+        }
+    }
+    if (d.saveCheck) {
+        const QString message = d.saveCheck(db, *this);
+        if (!message.isEmpty()) {
+            messages.information(message);
+            return false;
+        }
+    }
+    const QVariant key = m_row.value(d.keyColumn).toString().trimmed();
+    m_row.insert(d.keyColumn, key);
+    // Unique values over the whole table; a stored row may keep its own.
+    for (const UniqueCheck& u : d.unique) {
+        QString sql
+            = QStringLiteral("SELECT count(*) FROM ") + d.table + QStringLiteral(" WHERE ") + u.column + QStringLiteral(" = ?");
+        QVariantList values{m_row.value(u.column)};
+        if (m_mode == Mode::Edit) {
+            sql += QStringLiteral(" AND ") + d.keyColumn + QStringLiteral(" <> ?");
+            values << key;
+        }
+        if (db.scalar(sql, values).toInt() > 0) {
+            messages.information(u.message);
+            return false;
+        }
+    }
+    auto valueOf = [&](const QString& column) -> QVariant {
+        const QVariant v = m_row.value(column);
+        if (d.isNumber(column))
+            return isEmptyValue(v) ? QVariant(0) : QVariant(v.toDouble());
+        if (!d.flagColumn.isEmpty() && column == d.flagColumn)
+            return d.flagValue;
+        return v.isNull() ? QVariant(QString()) : QVariant(v.toString());
+    };
+    QStringList columns = d.written;
+    if (!d.flagColumn.isEmpty() && !columns.contains(d.flagColumn))
+        columns.prepend(d.flagColumn);
+    try {
+        if (m_mode == Mode::New) {
+            QVariantList values;
+            QStringList marks;
+            for (const QString& column : std::as_const(columns)) {
+                values << valueOf(column);
+                marks << QStringLiteral("?");
+            }
+            db.exec(QStringLiteral("INSERT INTO ") + d.table + QStringLiteral(" (") + columns.join(u',')
+                    + QStringLiteral(") VALUES (") + marks.join(u',') + u')',
+                values);
+        } else {
+            QStringList sets;
+            QVariantList values;
+            for (const QString& column : std::as_const(columns)) {
+                if (column.compare(d.keyColumn, Qt::CaseInsensitive) == 0)
+                    continue;
+                sets << column + QStringLiteral(" = ?");
+                values << valueOf(column);
+            }
+            values << key;
+            db.exec(QStringLiteral("UPDATE ") + d.table + QStringLiteral(" SET ") + sets.join(u',') + QStringLiteral(" WHERE ")
+                    + d.keyColumn + QStringLiteral(" = ?"),
+                values);
+        }
+        if (!d.blobColumns.isEmpty() && d.blobsStored && d.blobsStored(db)) {
+            QStringList sets;
+            QVariantList values;
+            for (const QString& column : d.blobColumns) {
+                sets << column + QStringLiteral(" = ?");
+                const QByteArray bytes = m_row.value(column).toByteArray();
+                values << (bytes.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(bytes));
+            }
+            values << key;
+            db.exec(QStringLiteral("UPDATE ") + d.table + QStringLiteral(" SET ") + sets.join(u',') + QStringLiteral(" WHERE ")
+                    + d.keyColumn + QStringLiteral(" = ?"),
+                values);
+        }
+    } catch (const DbError& e) {
+        // Kept in edit with everything typed.
+        messages.error(QStringLiteral("保存失败：") + e.message());
+        return false;
+    }
+    // What is stored, as the list and the dialog show it from now on.
+    m_row = readStored(key);
+    m_mode = Mode::View;
+    m_editing = false;
+    if (!m_list.locateKey(key, true))
+        Q_EMIT rowChanged();
+    Q_EMIT stateChanged();
+    Q_EMIT rowChanged();
+    return true;
+}
+
+void ListEditController::cancel()
+{
+    if (!m_editing)
+        return;
+    m_mode = Mode::View;
+    m_editing = false;
+    loadCurrent();
+    Q_EMIT stateChanged();
+}
+
+bool ListEditController::remove()
+{
+    const ListDescriptor& d = descriptor();
+    if (m_editing || m_list.denied(d.deleteCode))
+        return false;
+    Messages& messages = m_list.messages();
+    if (m_row.isEmpty() || isEmptyValue(m_row.value(d.keyColumn))) {
+        messages.information(QString::fromUtf8(kDeleteFailed));
+        return false;
+    }
+    if (!messages.question(QString::fromUtf8(kDeleteQuestion)))
+        return false;
+    Database& db = m_list.database();
+    const QVariant key = m_row.value(d.keyColumn);
+    for (const ReferenceCheck& r : d.references) {
+        if (db.scalar(QStringLiteral("SELECT count(*) FROM ") + r.table + QStringLiteral(" WHERE ") + r.column
+                      + QStringLiteral(" = ?"),
+                  {key})
+                .toInt()
+            > 0) {
+            messages.information(r.message);
+            return false;
+        }
+    }
+    int removed = 0;
+    try {
+        removed = db.exec(
+            QStringLiteral("DELETE FROM ") + d.table + QStringLiteral(" WHERE ") + d.keyColumn + QStringLiteral(" = ?"), {key});
+    } catch (const DbError& e) {
+        messages.error(QStringLiteral("删除失败：") + e.message());
+        return false;
+    }
+    if (removed == 0)
+        messages.information(QString::fromUtf8(kDeleteFailed));
+    const int at = m_list.current();
+    m_list.refreshRows();
+    if (m_list.records().recordCount() > 0)
+        m_list.setCurrent(std::min(at, m_list.records().recordCount() - 1));
+    m_mode = Mode::View;
+    loadCurrent();
+    Q_EMIT stateChanged();
+    return removed > 0;
+}
+
+void ListEditController::first()
+{
+    if (!m_editing)
+        m_list.first();
+}
+
+void ListEditController::prior()
+{
+    if (!m_editing)
+        m_list.prior();
+}
+
+void ListEditController::next()
+{
+    if (!m_editing)
+        m_list.next();
+}
+
+void ListEditController::last()
+{
+    if (!m_editing)
+        m_list.last();
+}
+
+void ListEditController::close()
+{
+    cancel();
+}
+
+} // namespace lumeno::forms
