@@ -36,8 +36,16 @@ QVariant unescape(const QString& field)
     return out;
 }
 
+QByteArray fileField(const QString& folder, const QString& name, const QString& table)
+{
+    QFile file(QDir::cleanPath(QDir(folder.isEmpty() ? QStringLiteral(".") : folder).filePath(name)));
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("the seed of %1 names the file %2, which cannot be read").arg(table, file.fileName()));
+    return file.readAll();
+}
+
 // A seed field in the type its column holds, so both engines receive a typed value.
-QVariant typed(const QVariant& raw, ColumnType type)
+QVariant typed(const QVariant& raw, ColumnType type, const SeedTable& seed)
 {
     if (raw.isNull())
         return raw;
@@ -57,6 +65,8 @@ QVariant typed(const QVariant& raw, ColumnType type)
     case ColumnType::DateTime:
         return s.isEmpty() ? QVariant() : QVariant(QDateTime::fromString(s, QLatin1String(kDateTimeFormat)));
     case ColumnType::Blob:
+        if (s.startsWith(u'@'))
+            return fileField(seed.folder, s.mid(1), seed.table);
         return QByteArray::fromBase64(s.toLatin1());
     default:
         return s;
@@ -106,6 +116,7 @@ QList<SeedTable> SeedLoader::readFolder(const QString& folder)
         if (!file.open(QIODevice::ReadOnly))
             throw DbError(QStringLiteral("cannot read %1").arg(file.fileName()));
         seeds << parse(QFileInfo(name).completeBaseName(), QString::fromUtf8(file.readAll()), file.fileName());
+        seeds.last().folder = dir.path();
     }
     return seeds;
 }
@@ -138,7 +149,7 @@ int SeedLoader::load(Database& db, const SeedTable& seed)
     int count = 0;
     for (const QVariantList& row : seed.rows) {
         for (int i = 0; i < row.size(); ++i)
-            q.addBindValue(db.dialect().toDb(typed(row[i], columns[i]->type)));
+            q.addBindValue(db.dialect().toDb(typed(row[i], columns[i]->type, seed)));
         if (!q.exec())
             throw DbError(QStringLiteral("seed row %1 of %2: %3").arg(count + 1).arg(table->name, q.lastError().text()), sql);
         ++count;

@@ -14,6 +14,9 @@ struct SeedTable {
     QString table;
     QStringList columns;
     QList<QVariantList> rows;
+    // Where the file came from: a binary field "@name" reads the file of that name beside it
+    // (a report template, a picture) instead of base64 text.
+    QString folder;
 };
 
 class SeedLoader {
