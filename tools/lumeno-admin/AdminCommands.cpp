@@ -9,6 +9,11 @@
 #include "kernel/exchange/ExportGrid.h"
 #include "kernel/exchange/ImportExcel.h"
 #include "kernel/session/AppHome.h"
+#include "reports/engine/FunctionRegistry.h"
+#include "reports/engine/PrintSources.h"
+#include "reports/engine/ReportEngine.h"
+#include "reports/engine/ReportError.h"
+#include "reports/engine/ReportPainter.h"
 #include "tools/datagen/DemoData.h"
 
 #include <QElapsedTimer>
@@ -46,6 +51,10 @@ const char* kUsage = "usage: lumeno-admin <command> [options]\n"
                      "                                         table by the stored Excel column mapping, or with\n"
                      "                                         --map auto by headers equal to a caption or field name;\n"
                      "                                         all rows or none\n"
+                     "  print --print-id N --entry M --pdf FILE [--filter COLUMN=VALUE ...] [--operator NAME] [ACCOUNT SET]\n"
+                     "                                         render entry M of print menu N into a PDF file, with the\n"
+                     "                                         data the printing form publishes (its list narrowed by\n"
+                     "                                         the filters, the company and the operator, Admin by default)\n"
                      "\n"
                      "ACCOUNT SET is --sqlite FILE, --pg CONNINFO or --home DIR (default: the home's default account set).\n"
                      "\n"
@@ -66,6 +75,11 @@ struct Options {
     QString file;
     QString sheet;
     QString map;
+    int printId = -1;
+    int entry = 0;
+    QString pdf;
+    QStringList filters;
+    QString operatorName;
 };
 
 std::optional<Options> parse(const QStringList& args, QTextStream& err)
@@ -122,6 +136,32 @@ std::optional<Options> parse(const QStringList& args, QTextStream& err)
                 return std::nullopt;
         } else if (a == u"--map") {
             if (!take(o.map))
+                return std::nullopt;
+        } else if (a == u"--print-id" || a == u"--entry") {
+            QString text;
+            if (!take(text))
+                return std::nullopt;
+            bool ok = false;
+            const int n = text.toInt(&ok);
+            if (!ok || n < (a == u"--entry" ? 1 : 0)) {
+                err << "lumeno-admin: " << a << " needs a number, not " << text << "\n";
+                return std::nullopt;
+            }
+            (a == u"--entry" ? o.entry : o.printId) = n;
+        } else if (a == u"--pdf") {
+            if (!take(o.pdf))
+                return std::nullopt;
+        } else if (a == u"--filter") {
+            QString text;
+            if (!take(text))
+                return std::nullopt;
+            if (text.indexOf(u'=') <= 0) {
+                err << "lumeno-admin: --filter needs COLUMN=VALUE, not " << text << "\n";
+                return std::nullopt;
+            }
+            o.filters << text;
+        } else if (a == u"--operator") {
+            if (!take(o.operatorName))
                 return std::nullopt;
         } else if (a == u"--goods" || a == u"--clients" || a == u"--quotes" || a == u"--lines" || a == u"--components"
             || a == u"--registers") {
@@ -407,6 +447,56 @@ int importGrid(const Options& o, QTextStream& out, QTextStream& err)
     return result.status == ImportResult::Status::Imported ? 0 : 1;
 }
 
+// A print-menu entry rendered as the form would print it, into a PDF file.
+int printEntry(const Options& o, QTextStream& out, QTextStream& err)
+{
+    using namespace lumeno::reports;
+    if (o.printId < 0 || o.entry <= 0 || o.pdf.isEmpty()) {
+        err << "lumeno-admin: print needs --print-id N, --entry M and --pdf FILE\n";
+        return 2;
+    }
+    Database db(accountSetOf(o), &Schema::account());
+    openAccountSet(db);
+    const std::optional<PrintEntry> entry = readPrintEntry(db, o.printId, o.entry);
+    if (!entry) {
+        err << "lumeno-admin: print menu " << o.printId << " has no entry " << o.entry << "\n";
+        return 1;
+    }
+    QList<PrintFilter> filters;
+    for (const QString& f : o.filters)
+        filters << PrintFilter{f.section(u'=', 0, 0).trimmed(), f.section(u'=', 1)};
+    try {
+        if (entry->templateXml.trimmed().isEmpty())
+            throw ReportError(QStringLiteral("还没有装入报表模板"));
+        const ReportTemplate reportTemplate = ReportTemplate::fromXml(entry->templateXml);
+        const PrintData data(db, o.printId, filters, o.operatorName);
+        if (data.listRows() == 0) {
+            err << "lumeno-admin: nothing to print: the list of print menu " << o.printId << " holds no rows"
+                << (filters.isEmpty() ? QString() : QStringLiteral(" that match the filter")) << "\n";
+            return 1;
+        }
+        ReportEngine engine;
+        registerCnWordFunctions(engine.functions());
+        engine.setTemplate(reportTemplate);
+        data.sources().bindTo(engine);
+        PreparedReport report = engine.prepare();
+        if (report.title.isEmpty())
+            report.title = entry->caption;
+        for (const QString& w : std::as_const(report.warnings))
+            err << "lumeno-admin: warning: " << w << "\n";
+        writePdf(report, o.pdf);
+        out << "printed " << entry->caption << " (" << (entry->fileName.isEmpty() ? QStringLiteral("-") : entry->fileName)
+            << "), " << data.listRows() << " rows of the list, " << report.pageCount() << " pages, to "
+            << QFileInfo(o.pdf).absoluteFilePath() << "\n";
+        return 0;
+    } catch (const ReportError& e) {
+        err << "lumeno-admin: " << cannotPrintText(*entry, e.message()) << "\n";
+    } catch (const DbError& e) {
+        err << "lumeno-admin: " << cannotPrintText(*entry, e.message()) << "\n";
+    }
+    return 1;
+}
+
 } // namespace
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -433,6 +523,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return exportGrid(*o, out, err);
         if (o->command == u"import")
             return importGrid(*o, out, err);
+        if (o->command == u"print")
+            return printEntry(*o, out, err);
     } catch (const DbError& e) {
         err << "lumeno-admin: " << e.message() << "\n";
         return 1;
