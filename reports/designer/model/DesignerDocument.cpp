@@ -1046,7 +1046,8 @@ QList<PropertySpec> DesignerDocument::bandProperties(BandType type)
     if (isDataBand(type))
         s << spec("dataset", "数据集", T::Text);
     if (type == BandType::DetailData)
-        s << spec("masterKey", "主表关联字段", T::Text) << spec("detailKey", "明细关联字段", T::Text);
+        s << spec("masterKey", "主表关联字段", T::Text) << spec("detailKey", "明细关联字段", T::Text)
+          << spec("masterBand", "所属明细栏", T::Text);
     if (type == BandType::GroupHeader)
         s << spec("condition", "分组条件", T::Expression);
     if (type == BandType::MasterHeader || type == BandType::DetailHeader || type == BandType::GroupHeader)
@@ -1290,6 +1291,8 @@ QVariant DesignerDocument::bandProperty(int band, const QString& name) const
         return b.masterKey;
     if (name == QLatin1String("detailKey"))
         return b.detailKey;
+    if (name == QLatin1String("masterBand"))
+        return b.masterBand;
     if (name == QLatin1String("condition"))
         return b.condition;
     if (name == QLatin1String("repeatOnEveryPage"))
@@ -1332,6 +1335,8 @@ bool DesignerDocument::setBandProperty(int band, const QString& name, const QVar
         b.masterKey = text;
     else if (name == QLatin1String("detailKey"))
         b.detailKey = text;
+    else if (name == QLatin1String("masterBand"))
+        b.masterBand = text;
     else if (name == QLatin1String("condition"))
         b.condition = text;
     else if (name == QLatin1String("repeatOnEveryPage"))

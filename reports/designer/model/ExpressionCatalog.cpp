@@ -1,8 +1,10 @@
 #include "reports/designer/model/ExpressionCatalog.h"
 
 #include "reports/engine/Expression.h"
+#include "reports/engine/PrintSources.h"
 #include "reports/engine/ReportDataSources.h"
 #include "reports/engine/ReportError.h"
+#include "reports/engine/ReportTemplate.h"
 
 namespace lumeno::reports {
 
@@ -98,6 +100,29 @@ ExpressionCheck ExpressionCatalog::checkText(const QString& text) const
     } catch (const ReportError& e) {
         return fault(e.message(), 0);
     }
+}
+
+int printIdForTemplate(const ReportTemplate& reportTemplate)
+{
+    QStringList used;
+    for (const Band& b : reportTemplate.bands) {
+        if (!b.dataset.isEmpty() && !used.contains(b.dataset, Qt::CaseInsensitive))
+            used << b.dataset;
+    }
+    int best = -1;
+    int bestCount = 0;
+    for (int id : printIds()) {
+        int count = 0;
+        for (const PrintSource& s : printSources(id)) {
+            if (used.contains(s.name, Qt::CaseInsensitive))
+                ++count;
+        }
+        if (count > bestCount) {
+            best = id;
+            bestCount = count;
+        }
+    }
+    return best;
 }
 
 QString ExpressionCatalog::fieldReference(const QString& dataset, const QString& field)

@@ -10,10 +10,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 namespace lumeno::reports {
 
 class ReportDataSources;
 struct ExprNode;
+struct ReportTemplate;
+
+// Where the designer gets the data a template of a print ID reads outside its form: the form's
+// datasets from the account set and the shared ones ("企业资料", "操作员资料"); print ID -1
+// gives the shared ones only. Throws DbError when they cannot be read.
+using PrintDataProvider = std::function<std::shared_ptr<const ReportDataSources>(int printId)>;
+
+// The print ID whose form publishes the datasets the template's data bands read (the one that
+// has the most of them, the lowest on a tie); -1 when no form publishes any of them.
+int printIdForTemplate(const ReportTemplate& reportTemplate);
 
 struct CatalogDataset {
     QString name;

@@ -1,5 +1,6 @@
 #include "reports/designer/ui/DesignerWidget.h"
 
+#include "kernel/db/DbError.h"
 #include "kernel/session/Messages.h"
 #include "reports/designer/ui/DesignerCanvas.h"
 #include "reports/designer/ui/ExpressionDialog.h"
@@ -414,6 +415,7 @@ bool DesignerWidget::newReport()
     m_doc.setStore({}, {});
     m_doc.newReport();
     Q_EMIT captionChanged();
+    Q_EMIT templateOpened();
     return true;
 }
 
@@ -437,7 +439,18 @@ bool DesignerWidget::openReport(const QString& path)
     }
     m_doc.setStore({}, {});
     Q_EMIT captionChanged();
+    Q_EMIT templateOpened();
     return true;
+}
+
+void DesignerWidget::openStored(
+    const ReportTemplate& reportTemplate, DesignerDocument::StoreHandler store, const QString& description)
+{
+    m_doc.newReport(); // forgets the file
+    m_doc.setTemplate(reportTemplate);
+    m_doc.setStore(std::move(store), description);
+    Q_EMIT captionChanged();
+    Q_EMIT templateOpened();
 }
 
 bool DesignerWidget::save()
@@ -447,6 +460,9 @@ bool DesignerWidget::save()
     try {
         m_doc.save();
     } catch (const ReportError& e) {
+        m_messages.error(QStringLiteral("报表无法保存：%1").arg(e.message()));
+        return false;
+    } catch (const db::DbError& e) {
         m_messages.error(QStringLiteral("报表无法保存：%1").arg(e.message()));
         return false;
     } catch (const std::exception& e) {

@@ -59,6 +59,9 @@ public:
     bool newReport();
     bool openReport();
     bool openReport(const QString& path);
+    // A template kept elsewhere than in a file (a print-menu entry): Save hands it to `store`,
+    // Save As still writes a file.
+    void openStored(const ReportTemplate& reportTemplate, DesignerDocument::StoreHandler store, const QString& description);
     bool save();
     bool saveAs();
     // Asks whether to save a modified template; false when the user cancels.
@@ -76,6 +79,7 @@ public:
 Q_SIGNALS:
     void previewRequested();
     void captionChanged();
+    void templateOpened(); // new, opened from a file or from the store
 
 private:
     QAction* makeAction(const QString& name, const QString& text, const QString& icon = {}, const QKeySequence& shortcut = {});

@@ -1,16 +1,19 @@
 #include "reports/designer/ui/DesignerWindow.h"
 
+#include "kernel/db/DbError.h"
 #include "kernel/session/Messages.h"
 #include "reports/designer/ui/DesignerWidget.h"
 #include "reports/engine/ReportError.h"
 #include "reports/preview/ReportPreview.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace lumeno::reports {
@@ -23,6 +26,7 @@ DesignerWindow::DesignerWindow(Messages& messages, QWidget* parent)
     , m_previewPage(new QStackedWidget(this))
     , m_previewError(new QLabel(this))
     , m_menuBar(new QMenuBar(this))
+    , m_printDataBox(new QComboBox(this))
 {
     setObjectName(QStringLiteral("frmRPDesigner"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -43,6 +47,23 @@ DesignerWindow::DesignerWindow(Messages& messages, QWidget* parent)
     });
     connect(m_designer, &DesignerWidget::previewRequested, this, [this] { m_pages->setCurrentIndex(1); });
     connect(m_designer, &DesignerWidget::captionChanged, this, &DesignerWindow::updateTitle);
+    connect(m_designer, &DesignerWidget::templateOpened, this, [this] {
+        if (m_provider)
+            choosePrintData(printIdForTemplate(m_designer->document().reportTemplate()));
+    });
+
+    // The data the template is designed against: the datasets of a form's print menu.
+    m_printDataBox->setObjectName(QStringLiteral("cbbPrintData"));
+    m_printDataBox->setToolTip(QStringLiteral("设计和预览时使用哪个打印菜单的数据"));
+    m_printDataBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_printDataBox->addItem(QStringLiteral("（只有企业和操作员资料）"), -1);
+    connect(m_printDataBox, &QComboBox::activated, this,
+        [this](int index) { choosePrintData(m_printDataBox->itemData(index).toInt()); });
+    if (QToolBar* bar = m_designer->toolBars().value(0)) {
+        bar->addSeparator();
+        bar->addWidget(new QLabel(QStringLiteral(" 数据："), bar));
+        bar->addWidget(m_printDataBox);
+    }
 
     DesignerWidget* d = m_designer;
     QMenu* file = m_menuBar->addMenu(QStringLiteral("文件"));
@@ -107,6 +128,40 @@ DesignerWindow::~DesignerWindow() = default;
 void DesignerWindow::updateTitle()
 {
     setWindowTitle(QStringLiteral("报表设计器 - ") + m_designer->caption());
+}
+
+void DesignerWindow::setPrintData(const QList<QPair<int, QString>>& menus, PrintDataProvider provider)
+{
+    m_provider = std::move(provider);
+    while (m_printDataBox->count() > 1)
+        m_printDataBox->removeItem(1);
+    for (const auto& [id, name] : menus)
+        m_printDataBox->addItem(QStringLiteral("%1 %2").arg(id).arg(name), id);
+    choosePrintData(printIdForTemplate(m_designer->document().reportTemplate()));
+}
+
+bool DesignerWindow::choosePrintData(int printId)
+{
+    if (!m_provider)
+        return false;
+    if (printId == m_printDataId && m_data)
+        return true;
+    std::shared_ptr<const ReportDataSources> sources;
+    try {
+        sources = m_provider(printId);
+    } catch (const db::DbError& e) {
+        m_messages.error(QStringLiteral("打印菜单 %1 的数据无法读取：%2").arg(printId).arg(e.message()));
+        return false;
+    }
+    // The designer lets go of the old data before it is freed.
+    m_designer->setDataSources(sources.get(), nullptr);
+    m_data = std::move(sources);
+    m_printDataId = printId;
+    const int index = m_printDataBox->findData(printId);
+    m_printDataBox->setCurrentIndex(index < 0 ? 0 : index);
+    if (m_pages->currentIndex() == 1)
+        showPreview();
+    return true;
 }
 
 bool DesignerWindow::showPreview()

@@ -409,6 +409,7 @@ private Q_SLOTS:
         QVERIFY(doc.setBandProperty(detail, QStringLiteral("masterKey"), QStringLiteral("QuoID")));
         QVERIFY(doc.setBandProperty(detail, QStringLiteral("detailKey"), QStringLiteral("BillQuoID")));
         QVERIFY(doc.setBandProperty(detail, QStringLiteral("startNewPage"), true));
+        QVERIFY(doc.setBandProperty(detail, QStringLiteral("masterBand"), QStringLiteral("Items")));
         QVERIFY(doc.setBandProperty(group, QStringLiteral("condition"), QStringLiteral("报价列表.\"QuoClient\"")));
         QVERIFY(doc.setBandProperty(group, QStringLiteral("repeatOnEveryPage"), true));
         QVERIFY(doc.setBandProperty(0, QStringLiteral("printOnFirstPage"), false));
@@ -435,6 +436,7 @@ private Q_SLOTS:
         reopened.openFile(path);
         QCOMPARE(reopened.reportTemplate(), doc.reportTemplate());
         QCOMPARE(reopened.bandProperty(detail, QStringLiteral("detailKey")), QVariant(QStringLiteral("BillQuoID")));
+        QCOMPARE(reopened.bandProperty(detail, QStringLiteral("masterBand")), QVariant(QStringLiteral("Items")));
         QCOMPARE(reopened.bandProperty(group, QStringLiteral("condition")), QVariant(QStringLiteral("报价列表.\"QuoClient\"")));
         QCOMPARE(reopened.pageProperty(QStringLiteral("landscape")), QVariant(true));
         QCOMPARE(reopened.pageProperty(QStringLiteral("columns")), QVariant(3));
@@ -505,6 +507,29 @@ private Q_SLOTS:
             QVERIFY2(c.reason.contains(reason), qPrintable(c.reason));
             QVERIFY2(c.message.contains(QStringLiteral("第 %1 个字符").arg(position + 1)), qPrintable(c.message));
         }
+    }
+
+    void printIdOfATemplate_data()
+    {
+        QTest::addColumn<QStringList>("datasets");
+        QTest::addColumn<int>("printId");
+        QTest::newRow("quote") << QStringList{"报价列表", "报价项目", "报价项目构件"} << 5;
+        QTest::newRow("car use") << QStringList{"用车登记表"} << 1;
+        QTest::newRow("contract items") << QStringList{"合同列表", "合同项目"} << 17;
+        QTest::newRow("nobody's") << QStringList{"别的表"} << -1;
+        QTest::newRow("none") << QStringList{} << -1;
+    }
+    void printIdOfATemplate()
+    {
+        QFETCH(QStringList, datasets);
+        QFETCH(int, printId);
+        ReportTemplate t;
+        for (const QString& name : datasets) {
+            Band b = Band::defaults(BandType::DetailData);
+            b.dataset = name;
+            t.bands << b;
+        }
+        QCOMPARE(printIdForTemplate(t), printId);
     }
 
     // The catalogue lists the four word functions in their category with their descriptions;
