@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
+#include <QDir>
 #include <QMenu>
 #include <QTest>
 
@@ -170,6 +172,60 @@ private Q_SLOTS:
         QCOMPARE(window->preview()->pageCount(), 1);
         QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
         window->close();
+    }
+
+    // The car-use register's menu as a new account set ships it, printed from the register's
+    // own record set: the list report on its rows, with the company of the data module.
+    void theShippedEntryPrintsTheRegister()
+    {
+        TestDatabase t;
+        for (int i = 1; i <= 40; ++i) {
+            t.db().insert(QStringLiteral("TPrivateCar"),
+                {{"PCarCode", QStringLiteral("DYC%1").arg(i, 7, 10, QChar(u'0'))}, {"PCarDate", QDate(2026, 1, 1).addDays(i)},
+                    {"PCarMaker", "Admin"}, {"PCarType", "公务用车"}, {"PCarDept", "销售部"}, {"PCarDestination", "苏州"},
+                    {"PCarFuelCosts", 100.5 * i}, {"PCarRoadToll", 20.0}});
+        }
+        lumeno::db::RecordSet cars(t.db()), company(t.db()), operatorRecord(t.db());
+        cars.setQuery(
+            QStringLiteral("SELECT * FROM TPrivateCar WHERE PCarMaker = ? ORDER BY PCarDate DESC"), {QStringLiteral("Admin")});
+        company.setQuery(QStringLiteral("SELECT * FROM DicComp"));
+        operatorRecord.setQuery(
+            QStringLiteral("SELECT OperatorName FROM DicOperator WHERE OperatorName = ?"), {QStringLiteral("Admin")});
+        for (lumeno::db::RecordSet* rs : {&cars, &company, &operatorRecord})
+            rs->open();
+        ReportDataSources shared, form;
+        shared.publish(QStringLiteral("企业资料"), company);
+        shared.publish(QStringLiteral("操作员资料"), operatorRecord);
+        form.publish(QStringLiteral("用车登记表"), cars);
+
+        ScriptedMessages messages;
+        TMPonChick chick(1, t.db(), messages);
+        chick.setFormDatasets(&form);
+        chick.setSharedDatasets(&shared);
+        QList<PreparedReport> shown;
+        chick.setPreviewHandler([&shown](PreparedReport r) { shown << std::move(r); });
+        QMenu menu;
+        BuildPrintMenu(chick, &menu);
+        QCOMPARE(captions(menu), QStringList{QStringLiteral("mni1=用车登记表")});
+        menu.actions().first()->trigger();
+        QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.lastText()));
+        QCOMPARE(shown.size(), 1);
+        const PreparedReport& r = shown[0];
+        QVERIFY2(r.warnings.isEmpty(), qPrintable(r.warnings.join(u'\n')));
+        QCOMPARE(r.pageCount(), 2);
+        QCOMPARE(r.pages[0].texts(QStringLiteral("PCarCode")).first(), QStringLiteral("DYC0000040")); // as the form sorts
+        QCOMPARE(r.pages[1].texts(QStringLiteral("SumPCarFuelCosts")), QStringList{QStringLiteral("82,410.00")});
+        QCOMPARE(r.pages[1].texts(QStringLiteral("SumLabel")), QStringList{QStringLiteral("合计 40 条")});
+
+        // LUMENO_SCREENSHOTS set to a folder: the preview of it is saved there.
+        const QString folder = qEnvironmentVariable("LUMENO_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            PreviewWindow window(r, messages);
+            window.resize(1100, 760);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.grab().save(QDir(folder).filePath(QStringLiteral("print-preview-car-use.png")));
+        }
     }
 
     void failuresNameTheTemplate_data()
