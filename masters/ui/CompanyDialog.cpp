@@ -89,23 +89,38 @@ CompanyDialog::CompanyDialog(windows::WindowContext context, db::RecordSet* publ
     form->setColumnStretch(1, 3);
     form->setColumnStretch(3, 2);
     form->setHorizontalSpacing(8);
-    auto place = [&](const char* column, int row, int col, int span = 1) {
+    auto makeEdit = [&](const char* column) {
         const QString name = QLatin1String(column);
         auto* label = new QLabel(captions.value(name), page);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto* edit = new QLineEdit(page);
         edit->setObjectName(QStringLiteral("edt") + name);
         label->setBuddy(edit);
-        form->addWidget(label, row, col * 2);
-        form->addWidget(edit, row, col * 2 + 1, 1, span * 2 - 1);
         m_edits.insert(name, edit);
         connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& text) { m_editor->setValue(name, text); });
+        return std::pair{label, edit};
     };
-    // Chinese on the left, English or the short name on the right.
-    place("CoCnName", 0, 0);
-    place("CoCnAbridge", 0, 1);
-    place("CoEnName", 1, 0);
-    place("CoEnAbridge", 1, 1);
+    auto place = [&](const char* column, int row, int col, int span = 1) {
+        const auto [label, edit] = makeEdit(column);
+        form->addWidget(label, row, col * 2);
+        form->addWidget(edit, row, col * 2 + 1, 1, span * 2 - 1);
+    };
+    // A name takes the row, with its short form beside it.
+    auto placeName = [&](const char* column, const char* abridge, int row) {
+        const auto [label, edit] = makeEdit(column);
+        const auto [shortLabel, shortEdit] = makeEdit(abridge);
+        shortEdit->setMaximumWidth(160);
+        auto* line = new QHBoxLayout;
+        line->addWidget(edit, 1);
+        line->addSpacing(8);
+        line->addWidget(shortLabel);
+        line->addWidget(shortEdit);
+        form->addWidget(label, row, 0);
+        form->addLayout(line, row, 1, 1, 3);
+    };
+    // Chinese on the left, English on the right.
+    placeName("CoCnName", "CoCnAbridge", 0);
+    placeName("CoEnName", "CoEnAbridge", 1);
     place("CoCnCorporate", 2, 0);
     place("CoEnCorporate", 2, 1);
     place("CoCnContact", 3, 0);
@@ -177,8 +192,10 @@ CompanyDialog::~CompanyDialog() = default;
 
 void CompanyDialog::showRecord()
 {
-    for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it)
+    for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it) {
         it.value()->setText(m_editor->value(it.key()));
+        it.value()->setCursorPosition(0); // a long text shows its beginning
+    }
     showLogos();
 }
 

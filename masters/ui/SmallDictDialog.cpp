@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
@@ -157,7 +158,9 @@ void SmallDictDialog::showRecord()
     for (auto it = m_combos.cbegin(); it != m_combos.cend(); ++it) {
         it.value()->setCurrentKey(m_editor->value(it.key()));
         it.value()->setEditText(m_editor->value(it.key()));
-        it.value()->setEnabled(editable);
+        // Read-only like the line edits beside it: the text stays readable, nothing can be chosen.
+        it.value()->lineEdit()->setReadOnly(!editable);
+        it.value()->setProperty("readOnly", !editable);
     }
     m_loading = false;
 }
@@ -173,10 +176,28 @@ void SmallDictDialog::focusFirst()
 
 bool SmallDictDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    // A read-only combo box neither opens its list nor steps through it.
+    if (auto* combo = qobject_cast<ui::KeyComboBox*>(watched); combo && combo->property("readOnly").toBool()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->modifiers() & Qt::AltModifier || key->key() == Qt::Key_Up || key->key() == Qt::Key_Down
+                || key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown || key->key() == Qt::Key_F4)
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
     // The list of a combo box is read when the box is entered, so that it is always fresh.
     if (event->type() == QEvent::FocusIn) {
         for (auto it = m_combos.cbegin(); it != m_combos.cend(); ++it) {
-            if (it.value() != watched || !it.value()->isEnabled())
+            if (it.value() != watched || it.value()->property("readOnly").toBool())
                 continue;
             m_loading = true;
             try {

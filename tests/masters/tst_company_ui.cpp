@@ -275,6 +275,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.counter()->text(), QStringLiteral("记录总数：0 条"));
         QCOMPARE(dialog.action(QStringLiteral("btnType"))->text(), QStringLiteral("类别 &T"));
         QVERIFY(dialog.edit(QStringLiteral("BaBankAccount"))->isReadOnly());
+        QVERIFY(dialog.combo(QStringLiteral("BaType"))->lineEdit()->isReadOnly());
         QVERIFY(!dialog.action(QStringLiteral("btnSave"))->isEnabled());
         QVERIFY(!dialog.action(QStringLiteral("btnDel"))->isEnabled());
 
@@ -288,6 +289,7 @@ private Q_SLOTS:
             QVERIFY(!dialog.edit(QStringLiteral("BaBankAccount"))->isReadOnly());
             QVERIFY(!dialog.action(QStringLiteral("btnNew"))->isEnabled());
             ui::KeyComboBox* type = dialog.combo(QStringLiteral("BaType"));
+            QVERIFY(!type->lineEdit()->isReadOnly());
             // The list is read when the box is entered.
             QFocusEvent enter(QEvent::FocusIn);
             QApplication::sendEvent(type, &enter);
