@@ -117,7 +117,8 @@ const std::map<int, Sources>& catalogue()
         c[1] = {table(QStringLiteral("用车登记表"), QStringLiteral("TPrivateCar"), QStringLiteral("PCarDate, PCarCode"))};
         c[2] = registerAndSearch(
             QStringLiteral("货物寄送单明细表"), kDispatchSearch, QStringLiteral("TSend"), QStringLiteral("SendDate, SendCode"));
-        c[3] = {partners(QStringLiteral("客户明细表"), QStringLiteral("客户"))};
+        c[3] = {partners(QStringLiteral("客户明细表"), QStringLiteral("客户")),
+            partners(QStringLiteral("供应商明细表"), QStringLiteral("供应商"))};
         c[4] = {partners(QStringLiteral("供应商明细表"), QStringLiteral("供应商"))};
         c[5] = quoteEditor();
         c[6] = quoteEditor();
@@ -260,9 +261,13 @@ PrintData::PrintData(db::Database& db, int printId, const QList<PrintFilter>& fi
     for (const PrintSource& s : all) {
         QString sql;
         QVariantList params = s.params;
-        if (&s == &all.first() || s.linkColumn.isEmpty()) {
+        if (&s == &all.first() || (s.linkColumn.isEmpty() && s.select == list.select)) {
             sql = QStringLiteral("SELECT * FROM ") + listFrom;
             params = list.params + whereParams;
+        } else if (s.linkColumn.isEmpty()) {
+            // Another form printing with the same menu (the supplier dialog under the client
+            // list's ID): its own rows, which the list's filter does not narrow.
+            sql = QStringLiteral("SELECT * FROM (") + s.select + QStringLiteral(") o");
         } else {
             sql = QStringLiteral("SELECT * FROM (") + s.select + QStringLiteral(") d WHERE d.") + s.linkColumn
                 + QStringLiteral(" IN (SELECT r.") + s.masterColumn + QStringLiteral(" FROM ") + listFrom + u')';

@@ -2,7 +2,8 @@
 // The datasets each printable form publishes, by print ID, written as the statements that read
 // them, so that a print-menu entry can be rendered without the form: batch printing and checks
 // of the templates from the command line. The first dataset of a print ID is the form's own
-// list; the others are its details, read for the rows of that list.
+// list; the others are its details, read for the rows of that list, the same list under the
+// name its search form uses, or the list of another form printing with the same menu.
 
 #include "reports/engine/ReportDataSources.h"
 
