@@ -131,9 +131,9 @@ GoodsDialog::GoodsDialog(ListController& list, FormServices services, QWidget* p
     m_databaseMode = config::GetConfigValue(m_services.db, QStringLiteral("G01QP002"));
     const QList<forms::ListSheet> sheets = list.descriptor().sheets;
     for (int i = 0; i < sheets.size(); ++i) {
-        if (sheets.at(i).caption == QLatin1String("图片"))
+        if (sheets.at(i).caption == QStringLiteral("图片"))
             replaceSheet(i, picturesSheet());
-        else if (sheets.at(i).caption == QLatin1String("附件"))
+        else if (sheets.at(i).caption == QStringLiteral("附件"))
             replaceSheet(i, attachmentsSheet());
     }
     rowShown();

@@ -182,12 +182,19 @@ ListForm::ListForm(const ListDescriptor& d, FormServices services, DialogFactory
             fillTypeTreeWidget(m_tree, m_controller->typeNodes());
         }
     });
-    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    // A node narrows the list when it becomes current (mouse or keys), and again when it is
+    // clicked after "全部 &A" showed every row.
+    auto selectNode = [this](QTreeWidgetItem* item) {
         try {
             m_controller->selectType(item ? item->text(0) : QString());
         } catch (const db::DbError& e) {
             m_services.messages.error(e.message());
         }
+    };
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [selectNode](QTreeWidgetItem* item) { selectNode(item); });
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this, selectNode](QTreeWidgetItem* item) {
+        if (item && m_controller->selectedTypeCode() != item->text(0).section(u'-', 0, 0))
+            selectNode(item);
     });
 
     // right: search box, grid, bottom panel
