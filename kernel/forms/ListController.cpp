@@ -137,13 +137,14 @@ void ListController::open()
         m_pageSize = std::max(kMinPageSize, grid::GetPacketRecords(m_db, m_d.gridId));
     m_typeCode.clear();
     m_found = false;
-    showFirstPage();
+    showFirstPage(true);
 }
 
-void ListController::showFirstPage()
+void ListController::showFirstPage(bool recount)
 {
     m_found = false;
-    count();
+    if (recount)
+        count();
     m_page = 1;
     QStringList where;
     QVariantList values;
@@ -160,23 +161,43 @@ void ListController::showFirstPage()
         m_records->fetchAll(); // master lists are read whole, so the counter equals the rows
 }
 
-QVariant ListController::nthKey(qint64 n)
+QPair<QVariant, QVariant> ListController::pageBounds(qint64 firstRow, qint64 rows)
 {
+    // One statement reads both bounds. Rows past the middle are counted from the end, so that
+    // the last pages of a large table cost what the first ones do.
     QStringList where;
     QVariantList values;
     addBaseConditions(where, values, true, true);
     if (!m_d.typeGroup.isEmpty() && !m_d.typeColumn.isEmpty())
-        values.removeFirst();
-    QString sql = QStringLiteral("SELECT ") + m_d.orderColumn + QStringLiteral(" FROM ") + m_d.table;
+        values.removeFirst(); // no join here
+    const bool fromEnd = firstRow - 1 > m_total / 2;
+    const qint64 offset = fromEnd ? std::max<qint64>(0, m_total - (firstRow - 1) - rows) : firstRow - 1;
+    QString inner = QStringLiteral("SELECT ") + m_d.orderColumn + QStringLiteral(" AS k FROM ") + m_d.table;
     if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + m_d.orderColumn + m_db.dialect().limit(1, std::max<qint64>(0, n - 1));
-    QVariant key = m_db.scalar(sql, values);
-    if (!key.isValid()) // beyond the end: the last one
-        key = m_db.scalar(QStringLiteral("SELECT max(") + m_d.orderColumn + QStringLiteral(") FROM ") + m_d.table
-                + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))),
-            values);
-    return key;
+        inner += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    inner += QStringLiteral(" ORDER BY ") + m_d.orderColumn + (fromEnd ? QStringLiteral(" DESC") : QString())
+        + m_db.dialect().limit(rows, offset);
+    Query q(m_db, QStringLiteral("SELECT min(k), max(k) FROM (") + inner + QStringLiteral(") p"));
+    q.bindAll(values).exec();
+    if (!q.next())
+        return {};
+    return {q.value(0), q.value(1)};
+}
+
+void ListController::showPage(int page)
+{
+    const int last = pages();
+    page = std::clamp(page, 1, std::max(1, last));
+    if (page <= 1)
+        return showFirstPage(false);
+    const qint64 firstRow = qint64(page - 1) * m_pageSize + 1;
+    const qint64 rows = std::min<qint64>(m_pageSize, m_total - (firstRow - 1));
+    const auto [from, to] = pageBounds(firstRow, rows);
+    if (!from.isValid() || from.isNull()) // rows went away since the count: start again
+        return showFirstPage(true);
+    m_page = page;
+    m_found = false;
+    showRange(from, to);
 }
 
 void ListController::showRange(const QVariant& from, const QVariant& to)
@@ -198,71 +219,37 @@ void ListController::setPageSize(int rows)
     m_pageSize = std::max(kMinPageSize, rows);
 }
 
+// Page moves work within the rows counted when the list was read (open, a type, All,
+// Refresh, a save); Refresh counts again.
 void ListController::firstPage()
 {
-    showFirstPage();
+    if (!m_d.paged)
+        return showFirstPage(true);
+    showFirstPage(false);
 }
 
 void ListController::priorPage()
 {
-    if (!m_d.paged)
-        return;
-    count();
-    if (m_page <= 2)
-        return showFirstPage();
-    const qint64 s = m_pageSize;
-    const QVariant from = nthKey((m_page - 2) * s + 1);
-    const QVariant to = nthKey((m_page - 1) * s);
-    --m_page;
-    m_found = false;
-    showRange(from, to);
+    if (m_d.paged)
+        showPage(m_page - 1);
 }
 
 void ListController::nextPage()
 {
-    if (!m_d.paged)
-        return;
-    count();
-    if (m_page >= pages())
-        return lastPage();
-    const qint64 s = m_pageSize;
-    const QVariant from = nthKey(m_page * s + 1);
-    const QVariant to = nthKey((m_page + 1) * s);
-    ++m_page;
-    m_found = false;
-    showRange(from, to);
+    if (m_d.paged)
+        showPage(m_page + 1);
 }
 
 void ListController::lastPage()
 {
-    if (!m_d.paged)
-        return;
-    count();
-    const int last = pages();
-    if (last <= 1)
-        return showFirstPage();
-    const QVariant from = nthKey(qint64(last - 1) * m_pageSize + 1);
-    const QVariant to = nthKey(m_total);
-    m_page = last;
-    m_found = false;
-    showRange(from, to);
+    if (m_d.paged)
+        showPage(pages());
 }
 
 void ListController::goToPage(int page)
 {
-    if (!m_d.paged)
-        return;
-    count();
-    if (page <= 1)
-        return showFirstPage();
-    if (page >= pages())
-        return lastPage();
-    const qint64 s = m_pageSize;
-    const QVariant from = nthKey((page - 1) * s + 1);
-    const QVariant to = nthKey(page * s);
-    m_page = page;
-    m_found = false;
-    showRange(from, to);
+    if (m_d.paged)
+        showPage(page);
 }
 
 bool ListController::savePageSize()
@@ -273,13 +260,13 @@ bool ListController::savePageSize()
 void ListController::selectType(const QString& caption)
 {
     m_typeCode = caption.isEmpty() ? QString() : config::NodeTypeCode(caption);
-    showFirstPage();
+    showFirstPage(true);
 }
 
 void ListController::showAll()
 {
     m_typeCode.clear();
-    showFirstPage();
+    showFirstPage(true);
 }
 
 bool ListController::find(const QString& text)
@@ -316,14 +303,10 @@ void ListController::refresh()
         m_records->fetchAll();
     } else if (m_d.paged) {
         // the page shown, counted again
-        const int page = m_page;
         count();
-        if (page <= 1)
-            showFirstPage();
-        else
-            goToPage(page);
+        showPage(m_page);
     } else {
-        showFirstPage();
+        showFirstPage(true);
     }
     if (key.isValid())
         locateKey(key, false);

@@ -96,9 +96,11 @@ private:
     QString selectFrom() const; // SELECT ... FROM table LEFT JOIN types
     void addBaseConditions(QStringList& where, QVariantList& values, bool withType, bool withOwn) const;
     void count();
-    QVariant nthKey(qint64 n); // the n-th (1-based) order value within the type condition
+    // The first and last order values of `rows` rows from the firstRow-th (1-based).
+    QPair<QVariant, QVariant> pageBounds(qint64 firstRow, qint64 rows);
+    void showPage(int page);
     void showRange(const QVariant& from, const QVariant& to);
-    void showFirstPage();
+    void showFirstPage(bool recount);
     void run(const QString& sql, const QVariantList& values);
 
     ListDescriptor m_d;
