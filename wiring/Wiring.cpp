@@ -13,8 +13,12 @@
 #include "masters/ui/SmallDictDialog.h"
 #include "masters/ui/TypeDialog.h"
 #include "registers/model/RegisterCatalogue.h"
+#include "reports/designer/model/DesignerData.h"
+#include "reports/designer/ui/DesignerWindow.h"
 #include "reports/engine/ReportDataSources.h"
+#include "reports/manager/ui/TemplateManagerWindow.h"
 #include "reports/menus/PrintMenu.h"
+#include "shell/Dialogs.h"
 #include "shell/MainWindow.h"
 #include "shell/Shell.h"
 #include "shell/model/DataModule.h"
@@ -187,6 +191,24 @@ void wireAll(shell::Shell& shell)
             dialog.exec();
         });
     }
+    // The report designer on template files, and the template manager "报表配置" on the print
+    // menus; both prepare templates against what the forms' print menus read from the account set.
+    forms.registerAction(QStringLiteral("TfrmRPDesigner"), [](shell::AppContext& c, const QString&) {
+        reports::DesignerWindow window(c.messages, c.mainWindow);
+        window.setAboutHandler([&c, &window] { shell::AboutBox(c, &window).exec(); });
+        window.setPrintData(reports::readPrintMenus(c.db()), reports::accountSetPrintData(c.db(), c.session.CurOperatorName));
+        window.setWindowState(Qt::WindowMaximized);
+        window.exec();
+    });
+    forms.registerTab(QStringLiteral("TfrmFr3Mng"), [](shell::AppContext& c, QWidget* parent) -> QWidget* {
+        auto* window = new reports::TemplateManagerWindow(c.db(), c.messages, parent);
+        window->setPrintData(reports::accountSetPrintData(c.db(), c.session.CurOperatorName));
+        window->setAboutHandler([&c, window] { shell::AboutBox(c, window).exec(); });
+        if (auto* main = qobject_cast<shell::MainWindow*>(c.mainWindow))
+            QObject::connect(
+                window, &reports::TemplateManagerWindow::closeRequested, main, [main, window] { main->closeForm(window); });
+        return window;
+    });
 }
 
 } // namespace lumeno::wiring

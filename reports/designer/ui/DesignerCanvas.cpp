@@ -4,6 +4,7 @@
 #include "reports/engine/ReportError.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QImage>
@@ -61,9 +62,16 @@ void drawText(QPainter& p, const QRectF& box, const QString& text, const FontSpe
     font.setBold(spec.bold);
     font.setItalic(spec.italic);
     font.setUnderline(spec.underline);
+    const QRectF r(0, 0, box.width() * 10, box.height() * 10);
+    // A box lower than one line (a text that grows when printed) shows its text shrunk to the
+    // box on one line rather than strokes cut off across its neighbours.
+    const double lineHeight = QFontMetricsF(font).height();
+    if (lineHeight > r.height() + 1 && r.height() > 0) {
+        font.setPixelSize(qMax(1, int(font.pixelSize() * r.height() / lineHeight)));
+        flags = (flags & ~(int(Qt::TextWordWrap) | int(Qt::AlignVertical_Mask))) | int(Qt::AlignVCenter);
+    }
     p.setFont(font);
     p.setPen(color);
-    const QRectF r(0, 0, box.width() * 10, box.height() * 10);
     p.setClipRect(r.adjusted(-1, -1, 1, 1));
     p.drawText(r, flags, text);
     p.restore();
