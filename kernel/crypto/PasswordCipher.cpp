@@ -86,4 +86,10 @@ QString PasswordCipher::DecryptPassword(QStringView hex, QStringView key)
     return plain;
 }
 
+QString passwordKeyText()
+{
+    const QString set = qEnvironmentVariable("LUMENO_PASSWORD_KEY_TEXT");
+    return set.isEmpty() ? PasswordKeyText.toString() : set;
+}
+
 } // namespace lumeno::crypto

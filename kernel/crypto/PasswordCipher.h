@@ -18,9 +18,13 @@
 
 namespace lumeno::crypto {
 
-// The key text every caller of the cipher uses. Not a secret: it is only there to read
-// values stored by earlier versions.
+// The key text earlier versions used everywhere. Not a secret: it is only there to read values
+// they stored.
 inline constexpr QStringView PasswordKeyText = u"WQMTRZ";
+
+// The key text in effect: the setting LUMENO_PASSWORD_KEY_TEXT (an environment variable, for
+// sites whose earlier installation was built with another key), else PasswordKeyText.
+QString passwordKeyText();
 
 class PasswordCipher {
 public:

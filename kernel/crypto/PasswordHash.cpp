@@ -94,7 +94,7 @@ bool PasswordHash::verify(const QString& stored, const QString& plain)
             return false;
         QString typed;
         try {
-            typed = PasswordCipher::EncryptPassword(plain, PasswordKeyText);
+            typed = PasswordCipher::EncryptPassword(plain, passwordKeyText());
         } catch (const CipherError&) {
             return false; // a typed text ending in U+0000 has no cipher text, so it matches nothing
         }

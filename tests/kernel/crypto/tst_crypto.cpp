@@ -425,6 +425,19 @@ private Q_SLOTS:
         QVERIFY(!PasswordHash::needsUpgrade(upgraded));
     }
 
+    void keyTextFromTheSetting()
+    {
+        const QString other = PasswordCipher::EncryptPassword(u"abc", u"OTHERK");
+        QVERIFY(!PasswordHash::verify(other, QStringLiteral("abc")));
+        qputenv("LUMENO_PASSWORD_KEY_TEXT", "OTHERK");
+        const bool withSetting = PasswordHash::verify(other, QStringLiteral("abc"));
+        const bool defaultRefused = !PasswordHash::verify(QStringLiteral("27C068A4C80D831F"), QStringLiteral("abc"));
+        qunsetenv("LUMENO_PASSWORD_KEY_TEXT");
+        QVERIFY(withSetting);
+        QVERIFY(defaultRefused);
+        QCOMPARE(passwordKeyText(), PasswordKeyText.toString());
+    }
+
     void unknownValuesRefused_data()
     {
         QTest::addColumn<QString>("stored");
