@@ -179,6 +179,19 @@ void ReportPreview::zoomChosen(int index)
         setZoom(z);
 }
 
+void ReportPreview::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown || m_report.pages.isEmpty())
+        return;
+    m_shown = true;
+    // A page wider than the window at its own size (a landscape list) opens at the page width,
+    // so that no line needs scrolling sideways; the zoom the user picks afterwards stays.
+    const double px = m_report.pages.at(m_page).size.width() * m_canvas->logicalDpiX() / 25.4 * m_zoom;
+    if (px > m_scroll->viewport()->width() - 2 * kMargin)
+        fitWidth();
+}
+
 void ReportPreview::fitWidth()
 {
     if (m_report.pages.isEmpty())

@@ -64,6 +64,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void updateState();
@@ -75,6 +76,7 @@ private:
     Messages& m_messages;
     int m_page = 0;
     double m_zoom = 1.0;
+    bool m_shown = false;
     QToolBar* m_toolBar = nullptr;
     QScrollArea* m_scroll = nullptr;
     PageCanvas* m_canvas = nullptr;
