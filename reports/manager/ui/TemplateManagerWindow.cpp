@@ -78,8 +78,10 @@ TemplateManagerWindow::TemplateManagerWindow(db::Database& db, Messages& message
     // F7 and F8 work wherever the focus is in the page.
     action(QStringLiteral("btnUpRecords"))->setShortcut(Qt::Key_F7);
     action(QStringLiteral("btnDownRecords"))->setShortcut(Qt::Key_F8);
-    for (const char* name : {"btnUpRecords", "btnDownRecords"})
+    for (const char* name : {"btnUpRecords", "btnDownRecords"}) {
         action(QLatin1String(name))->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action(QLatin1String(name))); // the page's shortcut, not only the toolbar's
+    }
     m_testMenu->setObjectName(QStringLiteral("pmTest"));
     QAction* test = action(QStringLiteral("btnTest"));
     test->setMenu(m_testMenu);

@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -191,7 +192,11 @@ private Q_SLOTS:
         QVERIFY(!window->captionEdit()->isReadOnly());
         QVERIFY(window->loadButton()->isEnabled());
         QVERIFY(!window->menuGrid()->isEnabled());
-        window->action(QStringLiteral("btnUpRecords"))->trigger();
+        // F7 from the entries' grid clicks Up.
+        app.main()->activateWindow();
+        QApplication::setActiveWindow(app.main());
+        window->entryGrid()->view()->setFocus();
+        QTest::keyClick(window->entryGrid()->view(), Qt::Key_F7);
         QCOMPARE(app.messages.lastText(), QStringLiteral("当前选择的菜单已经显示在首位！"));
         QCoreApplication::processEvents();
         screenshot(app.main(), QStringLiteral("report-manager-edit.png"));
