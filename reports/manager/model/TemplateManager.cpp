@@ -356,7 +356,9 @@ void TemplateManager::storeTemplate(int row, const QByteArray& xml)
         m_entries->applyUpdates();
         rebuildTestItems();
     } else {
-        m_db.exec(QStringLiteral("UPDATE DicPrints SET mniFr3file = ? WHERE PrintsID = ?"), {xml, id});
+        // An entry another workstation deleted meanwhile must not look saved.
+        if (m_db.exec(QStringLiteral("UPDATE DicPrints SET mniFr3file = ? WHERE PrintsID = ?"), {xml, id}) == 0)
+            throw db::DbError(QStringLiteral("打印菜单项“%1”已经不在数据库中").arg(entryCaption(row)));
         if (!m_entries->hasPendingChanges())
             readEntries(id.toInt(), row);
         else // a later Save writes the same bytes again with the other changes

@@ -8,6 +8,7 @@
 #include "reports/manager/model/TemplateManager.h"
 
 #include "kernel/db/Database.h"
+#include "kernel/db/DbError.h"
 #include "kernel/db/RecordSet.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
@@ -333,10 +334,14 @@ private Q_SLOTS:
         QCOMPARE(stored(f.t.db(), kCarUse), (QStringList{"一=1", "二=2", "叁=3"}));
         QCOMPARE(f.m.entryTemplate(2), carTemplate(true));
 
+        // An entry deleted behind the manager's back is not saved into silently.
+        f.t.db().exec(QStringLiteral("DELETE FROM DicPrints WHERE PrintID = ? AND mniID = ?"), {kCarUse, 1});
+        QVERIFY_THROWS_EXCEPTION(lumeno::db::DbError, f.m.storeTemplate(0, carTemplate(true)));
+
         // A new entry goes into the database with its template.
         QVERIFY(f.m.newEntry());
         f.m.storeTemplate(3, carTemplate(false));
-        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM DicPrints WHERE PrintID = ?"), {kCarUse}).toInt(), 4);
+        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM DicPrints WHERE PrintID = ?"), {kCarUse}).toInt(), 3);
     }
 
     // Test prints the entry as stored, against the datasets given for the menu, without the
