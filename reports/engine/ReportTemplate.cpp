@@ -49,22 +49,6 @@ QString colorName(const QColor& c)
     return c.alpha() == 255 ? c.name(QColor::HexRgb) : c.name(QColor::HexArgb);
 }
 
-QString frameName(int sides)
-{
-    if (sides == FrameAll)
-        return QStringLiteral("all");
-    QString s;
-    if (sides & FrameLeft)
-        s += u'l';
-    if (sides & FrameTop)
-        s += u't';
-    if (sides & FrameRight)
-        s += u'r';
-    if (sides & FrameBottom)
-        s += u'b';
-    return s.isEmpty() ? QStringLiteral("none") : s;
-}
-
 QString penStyleName(Qt::PenStyle style)
 {
     switch (style) {
@@ -180,24 +164,9 @@ public:
     {
         if (!has(name))
             return def;
-        const QString v = text(name);
-        if (v == QLatin1String("all"))
-            return FrameAll;
-        if (v == QLatin1String("none"))
-            return FrameNone;
-        int sides = 0;
-        for (QChar c : v) {
-            if (c == u'l')
-                sides |= FrameLeft;
-            else if (c == u't')
-                sides |= FrameTop;
-            else if (c == u'r')
-                sides |= FrameRight;
-            else if (c == u'b')
-                sides |= FrameBottom;
-            else
-                bad(name);
-        }
+        int sides = FrameNone;
+        if (!frameSidesFromName(text(name), &sides))
+            bad(name);
         return sides;
     }
     Qt::PenStyle penStyle(const char* name, Qt::PenStyle def) const
@@ -284,7 +253,7 @@ void writeObject(QXmlStreamWriter& w, const ReportObject& o)
     a.flag("wordWrap", o.wordWrap, d.wordWrap);
     a.flag("canGrow", o.canGrow, d.canGrow);
     if (o.frame != d.frame)
-        w.writeAttribute(QStringLiteral("frame"), frameName(o.frame));
+        w.writeAttribute(QStringLiteral("frame"), frameSidesName(o.frame));
     a.num("penWidth", o.penWidth, d.penWidth);
     a.color("penColor", o.penColor, d.penColor);
     if (o.penStyle != d.penStyle)
@@ -375,6 +344,50 @@ bool bandTypeFromName(const QString& name, BandType* type)
         }
     }
     return false;
+}
+
+QString frameSidesName(int sides)
+{
+    if (sides == FrameAll)
+        return QStringLiteral("all");
+    QString s;
+    if (sides & FrameLeft)
+        s += u'l';
+    if (sides & FrameTop)
+        s += u't';
+    if (sides & FrameRight)
+        s += u'r';
+    if (sides & FrameBottom)
+        s += u'b';
+    return s.isEmpty() ? QStringLiteral("none") : s;
+}
+
+bool frameSidesFromName(const QString& name, int* sides)
+{
+    const QString t = name.trimmed().toLower();
+    if (t == QLatin1String("all")) {
+        *sides = FrameAll;
+        return true;
+    }
+    if (t.isEmpty() || t == QLatin1String("none")) {
+        *sides = FrameNone;
+        return true;
+    }
+    int s = FrameNone;
+    for (const QChar c : t) {
+        if (c == u'l')
+            s |= FrameLeft;
+        else if (c == u't')
+            s |= FrameTop;
+        else if (c == u'r')
+            s |= FrameRight;
+        else if (c == u'b')
+            s |= FrameBottom;
+        else
+            return false;
+    }
+    *sides = s;
+    return true;
 }
 
 bool isDataBand(BandType type)

@@ -145,6 +145,9 @@ struct ReportTemplate {
 
 QString bandTypeName(BandType type);
 bool bandTypeFromName(const QString& name, BandType* type);
+// The sides of a frame as the template writes them: "all", "none" or letters of "ltrb".
+QString frameSidesName(int sides);
+bool frameSidesFromName(const QString& name, int* sides);
 bool isDataBand(BandType type);
 
 } // namespace lumeno::reports

@@ -141,50 +141,6 @@ ReportObject* objectAt(ReportTemplate& t, ObjectRef ref)
     return &(*list)[ref.index];
 }
 
-QString frameText(int sides)
-{
-    if (sides == FrameAll)
-        return QStringLiteral("all");
-    QString s;
-    if (sides & FrameLeft)
-        s += u'l';
-    if (sides & FrameTop)
-        s += u't';
-    if (sides & FrameRight)
-        s += u'r';
-    if (sides & FrameBottom)
-        s += u'b';
-    return s.isEmpty() ? QStringLiteral("none") : s;
-}
-
-bool frameFromText(const QString& text, int* sides)
-{
-    const QString t = text.trimmed().toLower();
-    if (t == QLatin1String("all")) {
-        *sides = FrameAll;
-        return true;
-    }
-    if (t.isEmpty() || t == QLatin1String("none")) {
-        *sides = FrameNone;
-        return true;
-    }
-    int s = FrameNone;
-    for (const QChar c : t) {
-        if (c == u'l')
-            s |= FrameLeft;
-        else if (c == u't')
-            s |= FrameTop;
-        else if (c == u'r')
-            s |= FrameRight;
-        else if (c == u'b')
-            s |= FrameBottom;
-        else
-            return false;
-    }
-    *sides = s;
-    return true;
-}
-
 const QStringList kPenStyles{QStringLiteral("solid"), QStringLiteral("dash"), QStringLiteral("dot"), QStringLiteral("dashdot")};
 const QList<Qt::PenStyle> kPenStyleValues{Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine};
 const QStringList kHAlign{QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")};
@@ -1110,7 +1066,7 @@ QVariant DesignerDocument::objectProperty(ObjectRef ref, const QString& name) co
     if (name == QLatin1String("canGrow"))
         return o->canGrow;
     if (name == QLatin1String("frame"))
-        return frameText(o->frame);
+        return frameSidesName(o->frame);
     if (name == QLatin1String("penWidth"))
         return o->penWidth;
     if (name == QLatin1String("penColor"))
@@ -1219,7 +1175,7 @@ bool DesignerDocument::changedObject(ObjectRef ref, const QString& name, const Q
     else if (name == QLatin1String("canGrow"))
         o.canGrow = flag;
     else if (name == QLatin1String("frame")) {
-        if (!frameFromText(text, &o.frame))
+        if (!frameSidesFromName(text, &o.frame))
             return false;
     } else if (name == QLatin1String("penWidth"))
         o.penWidth = number;
