@@ -1,5 +1,6 @@
 -- What the demo data leaves empty and the samples show: the terms of the first quote, the
--- instalments and terms of the first contract, the costs of the car use register, two cheques.
+-- instalments and terms of the first contract, the costs of the car use register, and two
+-- cheques of known amounts in place of the generated ones.
 UPDATE TQuo SET QuoDeliverMode = '送货上门', QuoDeliverPlace = '需方指定仓库', QuoPayMode = '银行转账',
   QuoPayPlace = '苏州', QuoParagraph01 = '4. 以上价格含 13% 增值税及运费，不含现场安装调试费用。',
   QuoParagraph02 = '5. 交货期：合同生效并收到预付款后 30 个工作日内发货。'
@@ -14,6 +15,7 @@ UPDATE TQuo SET QuoDeliverMode = '送货上门', QuoDeliverPlace = '需方项目
   QuoParagraph03 = '3. 违约责任：任何一方未按约定履行义务的，应按未履行部分金额的千分之五每日向对方支付违约金。'
   WHERE QuoACode = 'DHT0000004';
 UPDATE TPrivateCar SET PCarFuelCosts = 80 + (PCarID * 37) % 300, PCarRoadToll = 15 + (PCarID * 11) % 90;
+DELETE FROM TCheck;
 INSERT INTO TCheck (PjACode, PjDate, PjMaker, PjSCode, PjType, PjMoney, PjCnMoney, PjUse, PjCurrency, PjPassword,
   PjFkComp, PjFkZh, PjFkBank, PjSkComp, PjSkZh, PjSkBank, PjRemark)
 VALUES ('DPJ0000001', '2026-01-15', 'Admin', '30200051 00012345', '转账支票', 128650.5, '壹拾贰万捌仟陆佰伍拾元零伍角',

@@ -30,9 +30,29 @@ private Q_SLOTS:
             QCOMPARE(c.lines, 8 * 3 * (1 + 2));
             QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM TGoods")).toInt(), 40 * run);
             QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM TQuo")).toInt(), 8 * run);
-            QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM TPrivateCar")).toInt(), 4 * run);
+            // Every register gets a row per two quotes.
+            for (const char* table : {"TPrivateCar", "TSend", "TCheck", "TContactLetter", "TSignInvoice", "TPayAndRec", "TLeave",
+                     "TTravel", "TStockList", "TSample", "TWriteOffsBill", "TEAD", "TLabel"})
+                QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table)).toInt(), 4 * run);
+            QCOMPARE(c.registers, 13 * 4);
         }
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM TQuo WHERE QuoFlag = ?"), {QStringLiteral("合同")}).toInt(), 4);
+        // Register lines belong to a header, and each header has lines.
+        const struct {
+            const char *lines, *header, *code;
+        } registerLines[] = {{"TSignInvoices", "TSignInvoice", "SiCode"}, {"TPayAndRecs", "TPayAndRec", "PrCode"},
+            {"TStockLists", "TStockList", "SlCode"}};
+        for (const auto& r : registerLines) {
+            const QString lines = QLatin1String(r.lines), header = QLatin1String(r.header), code = QLatin1String(r.code);
+            QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM %1 l WHERE NOT EXISTS (SELECT 1 FROM %2 h WHERE h.%3 = l.%3)")
+                                   .arg(lines, header, code))
+                         .toInt(),
+                0);
+            QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM %2 h WHERE NOT EXISTS (SELECT 1 FROM %1 l WHERE l.%3 = h.%3)")
+                                   .arg(lines, header, code))
+                         .toInt(),
+                0);
+        }
         // Every component belongs to an item of its own document; every line to a document.
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM TQuos c WHERE c.ItemID > 0 AND NOT EXISTS "
                                           "(SELECT 1 FROM TQuos i WHERE i.QuosItemID = c.ItemID AND i.ItemID = 0 "

@@ -5,6 +5,7 @@
 #include "kernel/db/Query.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -84,6 +85,131 @@ private:
 qint64 nextNumber(Database& db, const QString& table, const QString& idColumn)
 {
     return db.scalar(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(idColumn, table)).toLongLong();
+}
+
+// An insert of the named columns, prepared once.
+class RowInserter {
+public:
+    RowInserter(Database& db, const QString& table, const QStringList& columns)
+        : m_ins(db,
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, columns.join(QStringLiteral(", ")), QStringList(columns.size(), QStringLiteral("?")).join(u',')),
+            false)
+    {
+    }
+    void run(const QVariantList& values) { m_ins.run(values); }
+
+private:
+    Inserter m_ins;
+};
+
+QString docCode(const char* prefix, qint64 n)
+{
+    return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(n, 7, 10, QChar(u'0'));
+}
+
+template <size_t N> QString pick(const std::array<const char*, N>& list, qint64 i)
+{
+    return QString::fromUtf8(list[size_t(i) % N]);
+}
+
+constexpr std::array kDepts = {"销售部", "技术部", "生产部", "财务部", "采购部"};
+constexpr std::array kPositions = {"工程师", "销售经理", "技术员", "会计", "采购员"};
+constexpr std::array kBanks = {"华信商业银行苏州高新区支行", "杭州银行城西支行", "招商银行上海分行", "建设银行无锡分行"};
+constexpr std::array kCompanies = {"杭州电力工程有限公司", "苏州机电设备有限公司", "无锡自动化有限公司", "上海配电设备有限公司"};
+constexpr std::array kUses = {"货款", "运费", "差旅费", "材料款", "服务费"};
+constexpr std::array kMaterials = {"冷轧钢板", "铜排", "绝缘子", "螺栓", "喷塑粉"};
+
+// A row or a document with its lines in every register, so that each register, its search and
+// its print menu have something to show: car use, consignments, cheques, letters, invoice
+// sign-offs, income and expense, leave, travel, purchase requests, samples, write-offs,
+// labels and employee cards. Returns the number of header rows written.
+qint64 addRegisterRows(Database& db, int rows, QRandomGenerator& rng, const QDate& today)
+{
+    auto next
+        = [&](const char* table, const char* id) { return nextNumber(db, QString::fromLatin1(table), QString::fromLatin1(id)); };
+    const qint64 car0 = next("TPrivateCar", "PCarID"), send0 = next("TSend", "SendID"), check0 = next("TCheck", "PjID"),
+                 letter0 = next("TContactLetter", "CLID"), invoice0 = next("TSignInvoice", "SiID"),
+                 payRec0 = next("TPayAndRec", "PrID"), leave0 = next("TLeave", "LID"), travel0 = next("TTravel", "TID"),
+                 stock0 = next("TStockList", "SlID"), sample0 = next("TSample", "SpID"),
+                 writeOff0 = next("TWriteOffsBill", "WobID"), card0 = next("TEAD", "EadID");
+    const QString admin = QStringLiteral("Admin");
+    Transaction tx(db);
+    RowInserter car(db, QStringLiteral("TPrivateCar"),
+        {"PCarCode", "PCarDate", "PCarMaker", "PCarType", "PCarDept", "PCarDestination", "PCarPlate"});
+    RowInserter send(
+        db, QStringLiteral("TSend"), {"SendCode", "SendDate", "SendMaker", "SendType", "SendComp", "SendGoods", "SendNumber"});
+    RowInserter check(db, QStringLiteral("TCheck"),
+        {"PjACode", "PjDate", "PjMaker", "PjType", "PjMoney", "PjUse", "PjFkComp", "PjFkBank", "PjSkComp", "PjSkBank"});
+    RowInserter letter(
+        db, QStringLiteral("TContactLetter"), {"CLCode", "CLDate", "CLMaker", "CLType", "CLfhDepart", "CLTheme", "CLSubject"});
+    RowInserter invoice(
+        db, QStringLiteral("TSignInvoice"), {"SiCode", "SiDate", "SiMaker", "SiComp", "SiType", "SiInvoiceAmount"});
+    RowInserter invoiceLine(
+        db, QStringLiteral("TSignInvoices"), {"SiCode", "SisInvNo", "SisInvDate", "SisInvMoney", "SisInvTax", "SisInvTotal"});
+    RowInserter payRec(
+        db, QStringLiteral("TPayAndRec"), {"PrCode", "PrDate", "PrMaker", "POrR", "PrComp", "PrResponsiDept", "PrReason"});
+    RowInserter payRecLine(db, QStringLiteral("TPayAndRecs"), {"PrCode", "PrsSummary", "PrsMoney"});
+    RowInserter leave(db, QStringLiteral("TLeave"),
+        {"LCode", "LDate", "LMaker", "LType", "LName", "LDept", "LBeginTime", "LEndTime", "LDayAmount"});
+    RowInserter travel(db, QStringLiteral("TTravel"),
+        {"TCode", "TDate", "TMaker", "TType", "TName", "TDept", "TBeginTime", "TEndTime", "TDayAmount"});
+    RowInserter stock(db, QStringLiteral("TStockList"), {"SlCode", "SlDate", "SlMaker", "SlType", "SlDept"});
+    RowInserter stockLine(
+        db, QStringLiteral("TStockLists"), {"SlCode", "SlsGoodsName", "SlsGoodsUnits", "SlsAmount", "SlsPrice", "SlsMoney"});
+    RowInserter sample(db, QStringLiteral("TSample"),
+        {"SpCode", "SpDate", "SpMaker", "SpComp", "SpGoodsName", "SpAmount", "SpPrice", "SpMoney"});
+    RowInserter writeOff(db, QStringLiteral("TWriteOffsBill"), {"WobACode", "WobDate", "WobMaker", "WobType", "WobComp"});
+    RowInserter card(db, QStringLiteral("TEAD"), {"EadCardID", "EadName", "EadDept", "EadPosition", "EadJoinDate"});
+    RowInserter label(db, QStringLiteral("TLabel"), {"LbText01", "LbText02", "LbText03", "LbText04", "LbDate01"});
+
+    for (qint64 i = 1; i <= rows; ++i) {
+        const QDate date = today.addDays(-qint64(rng.bounded(365)));
+        const QString person = pick(kPeople, i), dept = pick(kDepts, i), company = pick(kCompanies, i);
+        const double money = double(100 + rng.bounded(2000000)) / 10.0;
+        car.run({docCode("DYC", car0 + i), date, admin, QStringLiteral("公务用车"), dept, pick(kCities, i),
+            QStringLiteral("沪A%1").arg(10000 + i % 89999)});
+        send.run({docCode("DJS", send0 + i), date, admin, QStringLiteral("样品"), QStringLiteral("顺丰速运"),
+            QStringLiteral("样品%1").arg(i), 1 + i % 5});
+        check.run({docCode("DPJ", check0 + i), date, admin, QStringLiteral("转账支票"), money, pick(kUses, i),
+            QStringLiteral("青岚机电设备有限公司"), pick(kBanks, i), company, pick(kBanks, i + 1)});
+        letter.run({docCode("DLL", letter0 + i), date, admin, QStringLiteral("内部函件"), dept,
+            QStringLiteral("交货计划调整（%1）").arg(i), QStringLiteral("客户要求提前交货")});
+        const QString invoiceCode = docCode("DFP", invoice0 + i);
+        const int invoices = 1 + int(i % 3);
+        invoice.run({invoiceCode, date, admin, company, QStringLiteral("增值税发票"), invoices});
+        for (int l = 1; l <= invoices; ++l) {
+            const double net = double(1000 + rng.bounded(100000)) / 10.0;
+            invoiceLine.run({invoiceCode, QStringLiteral("%1%2").arg(10000000 + i % 89999999).arg(l), date.addDays(-2), net,
+                net * 0.13, net * 1.13});
+        }
+        const QString payRecCode = docCode("DSZ", payRec0 + i);
+        payRec.run({payRecCode, date, admin, i % 2 ? QStringLiteral("付") : QStringLiteral("收"), company, dept, pick(kUses, i)});
+        for (int l = 1; l <= 2; ++l)
+            payRecLine.run({payRecCode, pick(kUses, i + l), double(100 + rng.bounded(50000)) / 10.0});
+        const QDateTime from(date.addDays(1), QTime(8, 30));
+        const int days = 1 + int(i % 4);
+        leave.run({docCode("DQJ", leave0 + i), date, admin, QStringLiteral("年假"), person, dept, from,
+            from.addDays(days - 1).addSecs(9 * 3600), double(days)});
+        travel.run({docCode("DCC", travel0 + i), date, admin, QStringLiteral("客户拜访"), person, dept, from,
+            from.addDays(days - 1).addSecs(9 * 3600), double(days)});
+        const QString stockCode = docCode("DSG", stock0 + i);
+        stock.run({stockCode, date, admin, QStringLiteral("生产物料"), QStringLiteral("生产部")});
+        for (int l = 1; l <= 3; ++l) {
+            const double amount = 5.0 * l, price = double(100 + rng.bounded(5000)) / 10.0;
+            stockLine.run({stockCode, pick(kMaterials, i + l), QStringLiteral("件"), amount, price, amount * price});
+        }
+        const double samplePrice = double(1000 + rng.bounded(20000)) / 10.0;
+        sample.run({docCode("DYP", sample0 + i), date, admin, company, QStringLiteral("控制柜样品"), 2.0, samplePrice,
+            2.0 * samplePrice});
+        writeOff.run({docCode("DHX", writeOff0 + i), date, admin, QStringLiteral("报价单"), company});
+        card.run({QStringLiteral("QL%1").arg(card0 + i, 5, 10, QChar(u'0')), person, dept, pick(kPositions, i),
+            date.addYears(-int(1 + i % 8))});
+        label.run({QStringLiteral("配电柜 PDG-%1").arg(i, 3, 10, QChar(u'0')), QStringLiteral("规格：800×600×2200"),
+            QString(QStringLiteral("客户：") + company), QStringLiteral("箱号 %1").arg(i), date});
+    }
+    tx.commit();
+    return 13LL * rows;
 }
 
 } // namespace
@@ -248,27 +374,7 @@ DemoCounts generateDemoData(Database& db, const DemoOptions& o, const std::funct
 
     const int registers = o.registers >= 0 ? o.registers : o.quotes / 2;
     if (registers > 0) {
-        const qint64 base = nextNumber(db, QStringLiteral("TPrivateCar"), QStringLiteral("PCarID"));
-        const qint64 sendBase = nextNumber(db, QStringLiteral("TSend"), QStringLiteral("SendID"));
-        Transaction tx(db);
-        Inserter car(db,
-            QStringLiteral("INSERT INTO TPrivateCar (PCarCode, PCarDate, PCarMaker, PCarType, PCarDept, PCarDestination, "
-                           "PCarPlate) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            false);
-        Inserter send(db,
-            QStringLiteral("INSERT INTO TSend (SendCode, SendDate, SendMaker, SendType, SendComp, SendGoods, SendNumber) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            false);
-        for (int i = 1; i <= registers; ++i) {
-            const QDate date = today.addDays(-qint64(rng.bounded(365)));
-            car.run({QStringLiteral("DYC%1").arg(base + i, 7, 10, QChar(u'0')), date, QStringLiteral("Admin"),
-                QStringLiteral("公务用车"), QStringLiteral("销售部"), QString::fromUtf8(kCities[i % kCities.size()]),
-                QStringLiteral("沪A%1").arg(10000 + i % 89999)});
-            send.run({QStringLiteral("DJS%1").arg(sendBase + i, 7, 10, QChar(u'0')), date, QStringLiteral("Admin"),
-                QStringLiteral("样品"), QStringLiteral("顺丰速运"), QStringLiteral("样品%1").arg(i), 1 + i % 5});
-        }
-        tx.commit();
-        counts.registers = 2LL * registers;
+        counts.registers = addRegisterRows(db, registers, rng, today);
         say(QStringLiteral("register rows: %1").arg(counts.registers));
     }
     return counts;

@@ -40,9 +40,15 @@ QVariant date(const char* iso)
     return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate);
 }
 
-// Rows of the registers the demo data leaves empty: a few of each, with their detail lines.
+// A few rows of every register, with their detail lines, whose values the tests below know.
 void addRegisterRows(Database& db)
 {
+    db.insert(QStringLiteral("TPrivateCar"),
+        {{"PCarCode", "DYC0000001"}, {"PCarDate", date("2026-02-03")}, {"PCarMaker", "Admin"}, {"PCarType", "公务用车"},
+            {"PCarDept", "销售部"}, {"PCarDestination", "苏州"}, {"PCarPlate", "沪A12345"}});
+    db.insert(QStringLiteral("TSend"),
+        {{"SendCode", "DJS0000001"}, {"SendDate", date("2026-02-04")}, {"SendMaker", "Admin"}, {"SendType", "样品"},
+            {"SendComp", "顺丰速运"}, {"SendGoods", "样品1"}, {"SendNumber", 2}});
     db.insert(QStringLiteral("TCheck"),
         {{"PjACode", "DPJ0000001"}, {"PjDate", date("2026-01-15")}, {"PjMaker", "Admin"}, {"PjSCode", "30200051 00012345"},
             {"PjType", "转账支票"}, {"PjMoney", 128650.5}, {"PjUse", "货款"}, {"PjPassword", "3821 5567 0921 4410"},
@@ -224,7 +230,7 @@ private Q_SLOTS:
         o.quotes = 8;
         o.lines = 30;
         o.components = 2;
-        o.registers = 6;
+        o.registers = 0;
         lumeno::datagen::generateDemoData(db(), o);
         addRegisterRows(db());
     }
