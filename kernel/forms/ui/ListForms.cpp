@@ -227,16 +227,28 @@ ListForm::ListForm(const ListDescriptor& d, FormServices services, DialogFactory
 
     auto* bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("rzpnlTips"));
-    auto* bottomLayout = new QHBoxLayout(bottom);
+    auto* bottomLayout = new QVBoxLayout(bottom);
     bottomLayout->setContentsMargins(4, 2, 4, 2);
+    bottomLayout->setSpacing(2);
+    auto* tipsRow = new QHBoxLayout;
     auto* tips = new QLabel(bottom);
     tips->setObjectName(QStringLiteral("lblTips"));
+    // A long hint wraps instead of pushing the counter and the pager out of the window.
+    tips->setWordWrap(true);
     m_recNo = new QLabel(d.paged ? QStringLiteral("总记录数：*条(*页)") : QStringLiteral("记录总数："), bottom);
     m_recNo->setObjectName(QStringLiteral("lblRecNo"));
-    bottomLayout->addWidget(tips, 1);
-    bottomLayout->addWidget(m_recNo);
-    if (d.paged)
-        bottomLayout->addWidget(buildPager());
+    tipsRow->addWidget(tips, 1);
+    tipsRow->addWidget(m_recNo);
+    bottomLayout->addLayout(tipsRow);
+    if (d.paged) {
+        // The pager has a row of its own, right-aligned, so that its buttons keep their captions.
+        auto* pagerRow = new QHBoxLayout;
+        pagerRow->addStretch(1);
+        QWidget* pager = buildPager();
+        pager->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        pagerRow->addWidget(pager);
+        bottomLayout->addLayout(pagerRow);
+    }
 
     auto* right = new QWidget(this);
     auto* rightLayout = new QVBoxLayout(right);
