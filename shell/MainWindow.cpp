@@ -269,6 +269,13 @@ void MainWindow::run(const Command& command)
     }
 }
 
+MainWindow::~MainWindow()
+{
+    // The pages are destroyed with the tab container after this; a page closing with the form
+    // that opened it must not reach into the container while it goes.
+    m_tabs = nullptr;
+}
+
 QWidget* MainWindow::openTab(const QString& caption, const QString& name, const FormRegistry::TabFactory& factory, QObject* owner)
 {
     if (!m_tabs) {

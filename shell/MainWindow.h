@@ -23,6 +23,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     MainWindow(AppContext& context, const FormRegistry& registry, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Every show after a login: status bar, title, navigation defaults.
     void prepareShow();

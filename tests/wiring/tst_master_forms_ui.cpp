@@ -15,6 +15,7 @@
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Shell.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/ScriptedMessages.h"
 #include "wiring/Wiring.h"
 
@@ -42,14 +43,7 @@ using namespace lumeno;
 
 namespace {
 
-void screenshot(QWidget* window, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("LUMENO_SCREENSHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    window->grab().save(QDir(folder).filePath(name));
-}
+using test::screenshot;
 
 // Runs `act` on the modal dialog the next command opens, then closes it.
 void onModalDialog(std::function<void(forms::ListDialog*)> act)

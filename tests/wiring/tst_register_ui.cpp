@@ -1,5 +1,6 @@
 // The car-use register as the main window shows it: opened from the navigation, its search
-// opened by Find and closed with it, View showing exactly the chosen record of another maker.
+// opened by Find and closed with it, View showing exactly the chosen record of another maker;
+// on demo data, the states of its toolbar in browse and in edit and its print menu.
 
 #include "kernel/db/Database.h"
 #include "kernel/db/Schema.h"
@@ -9,10 +10,14 @@
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Shell.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tools/datagen/DemoData.h"
 #include "wiring/Wiring.h"
 
 #include <QComboBox>
+#include <QDateEdit>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +74,58 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!main->tabs() || main->tabs()->count() == 0);
+    }
+    // On demo data: browse and edit enable what each state allows, the print menu offers the
+    // shipped entry, and the search finds every row. Screenshots with LUMENO_SCREENSHOTS.
+    void onDemoData()
+    {
+        QTemporaryDir dir;
+        AppHome home(dir.path());
+        home.ensure();
+        {
+            db::Database db(db::ConnectionInfo::sqlite(home.defaultAccountSet()), &db::Schema::account());
+            db.open();
+            datagen::DemoOptions demo;
+            demo.registers = 24;
+            datagen::generateDemoData(db, demo);
+        }
+        test::ScriptedMessages messages;
+        shell::Shell shell(home, messages);
+        wiring::wireAll(shell);
+        shell.start(0);
+        shell.loginWindow()->userCombo()->setCurrentText(QStringLiteral("Admin"));
+        QVERIFY(shell.loginWindow()->tryLogin());
+        shell::MainWindow* main = shell.mainWindow();
+        main->resize(1280, 800);
+        main->commandAction(QStringLiteral("nviPrivateCar"))->trigger();
+        auto* reg = main->tabs()->currentWidget()->findChild<forms::RegisterForm*>();
+        QVERIFY(reg);
+        QCOMPARE(reg->controller().records().recordCount(), 24);
+        const auto enabled = [reg](const char* name) { return reg->action(QLatin1String(name))->isEnabled(); };
+        QVERIFY(enabled("btnNew") && enabled("btnEdit") && enabled("btnPrint") && !enabled("btnSave"));
+        QCOMPARE(reg->action(QStringLiteral("btnPrint"))->menu()->actions().size(), 1);
+        QCoreApplication::processEvents();
+        test::screenshot(main, QStringLiteral("car-use-register.png"));
+
+        QVERIFY(reg->controller().edit());
+        QCoreApplication::processEvents();
+        QVERIFY(enabled("btnSave") && enabled("btnCancel") && !enabled("btnNew") && !enabled("btnPrint"));
+        test::screenshot(main, QStringLiteral("car-use-register-edit.png"));
+        reg->controller().cancel();
+        QVERIFY(enabled("btnNew") && !enabled("btnSave"));
+
+        reg->find();
+        auto* search = main->tabs()->currentWidget()->findChild<forms::SearchForm*>();
+        QVERIFY(search);
+        // the demo rows fall within the past year
+        search->findChild<QDateEdit*>(QStringLiteral("edtBDate"))->setDate(QDate::currentDate().addYears(-1));
+        search->find();
+        QCOMPARE(search->controller().results().recordCount(), 24);
+        QCoreApplication::processEvents();
+        test::screenshot(main, QStringLiteral("car-use-search.png"));
+        QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.lastText()));
+        // The program may end with the register and its search page open: the main window goes
+        // with both when the shell does.
     }
 };
 

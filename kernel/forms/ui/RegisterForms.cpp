@@ -342,6 +342,9 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
         form->addWidget(e, row + 1, c * 2 + 1);
         return e;
     };
+    // The editors share the width evenly, whatever their kind.
+    for (int c = 0; c < 4; ++c)
+        form->setColumnStretch(c * 2 + 1, 1);
     QDateEdit* from = dateBox("edtBDate", QStringLiteral("日期始于："), 0);
     QDateEdit* to = dateBox("edtEDate", QStringLiteral("日期止于："), 1);
     m_controller->resetDates();

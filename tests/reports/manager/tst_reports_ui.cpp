@@ -20,6 +20,7 @@
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Shell.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tools/datagen/DemoData.h"
 #include "wiring/Wiring.h"
@@ -44,14 +45,7 @@ using namespace lumeno::reports;
 
 namespace {
 
-void screenshot(QWidget* window, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("LUMENO_SCREENSHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    window->grab().save(QDir(folder).filePath(name));
-}
+using test::screenshot;
 
 // Runs `act` on the designer window the next command opens, once it shows, then closes it.
 void onDesigner(std::function<void(DesignerWindow*)> act)
