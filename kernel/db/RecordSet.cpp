@@ -325,6 +325,25 @@ void RecordSet::setValue(int row, const QString& field, const QVariant& value)
     setValue(row, f, value);
 }
 
+int RecordSet::appendStoredRecord(const QVariantMap& values)
+{
+    if (!m_open)
+        throw DbError(QStringLiteral("the record set is not open"));
+    Row r;
+    r.values.resize(m_fields.size());
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (const int f = fieldIndex(it.key()); f >= 0)
+            r.values[f] = it.value();
+    }
+    r.state = RowState::Unchanged;
+    m_rows.append(std::move(r));
+    const int row = int(m_view.size());
+    beginInsertRows({}, row, row);
+    m_view.append(int(m_rows.size() - 1));
+    endInsertRows();
+    return row;
+}
+
 int RecordSet::appendRecord(const QVariantMap& values)
 {
     if (!m_open)

@@ -87,6 +87,9 @@ public:
     void setValue(int row, const QString& field, const QVariant& value);
     // Appends a new record (logged as inserted) and returns its row.
     int appendRecord(const QVariantMap& values = {});
+    // A row as stored, shown after the others without entering the change log (a row saved
+    // elsewhere that the query would not bring back). Fields the record set lacks are ignored.
+    int appendStoredRecord(const QVariantMap& values);
     void deleteRecord(int row);
     RowState rowState(int row) const;
 

@@ -219,37 +219,43 @@ void ListController::setPageSize(int rows)
     m_pageSize = std::max(kMinPageSize, rows);
 }
 
-// Page moves work within the rows counted when the list was read (open, a type, All,
-// Refresh, a save); Refresh counts again.
+// Every page move counts the rows again, so that rows added or removed meanwhile by others
+// neither shift a page counted from the end nor leave the counter behind.
 void ListController::firstPage()
 {
-    if (!m_d.paged)
-        return showFirstPage(true);
-    showFirstPage(false);
+    showFirstPage(true);
 }
 
 void ListController::priorPage()
 {
-    if (m_d.paged)
-        showPage(m_page - 1);
+    if (!m_d.paged)
+        return;
+    count();
+    showPage(m_page - 1);
 }
 
 void ListController::nextPage()
 {
-    if (m_d.paged)
-        showPage(m_page + 1);
+    if (!m_d.paged)
+        return;
+    count();
+    showPage(m_page + 1);
 }
 
 void ListController::lastPage()
 {
-    if (m_d.paged)
-        showPage(pages());
+    if (!m_d.paged)
+        return;
+    count();
+    showPage(pages());
 }
 
 void ListController::goToPage(int page)
 {
-    if (m_d.paged)
-        showPage(page);
+    if (!m_d.paged)
+        return;
+    count();
+    showPage(page);
 }
 
 bool ListController::savePageSize()
@@ -323,6 +329,14 @@ bool ListController::locateKey(const QVariant& key, bool reread)
     m_current = -1;
     setCurrent(row);
     return true;
+}
+
+void ListController::showStored(const QVariantMap& row)
+{
+    const int at = m_records->appendStoredRecord(row);
+    m_current = -1;
+    setCurrent(at);
+    Q_EMIT listChanged();
 }
 
 void ListController::refreshRows()
@@ -629,6 +643,8 @@ bool ListEditController::save()
     if (!d.flagColumn.isEmpty() && !columns.contains(d.flagColumn))
         columns.prepend(d.flagColumn);
     try {
+        // The row and its pictures are stored together or not at all.
+        Transaction transaction(db);
         if (m_mode == Mode::New) {
             QVariantList values;
             QStringList marks;
@@ -649,9 +665,15 @@ bool ListEditController::save()
                 values << valueOf(column);
             }
             values << key;
-            db.exec(QStringLiteral("UPDATE ") + d.table + QStringLiteral(" SET ") + sets.join(u',') + QStringLiteral(" WHERE ")
-                    + d.keyColumn + QStringLiteral(" = ?"),
+            const int updated = db.exec(QStringLiteral("UPDATE ") + d.table + QStringLiteral(" SET ") + sets.join(u',')
+                    + QStringLiteral(" WHERE ") + d.keyColumn + QStringLiteral(" = ?"),
                 values);
+            if (updated == 0) {
+                // Deleted or merged away meanwhile: nothing was written, and the user keeps
+                // what he typed.
+                messages.error(QStringLiteral("保存失败：记录“%1”已不存在，可能已被其他操作员删除或合并。").arg(key.toString()));
+                return false;
+            }
         }
         if (!d.blobColumns.isEmpty() && d.blobsStored && d.blobsStored(db)) {
             QStringList sets;
@@ -666,17 +688,19 @@ bool ListEditController::save()
                     + d.keyColumn + QStringLiteral(" = ?"),
                 values);
         }
+        transaction.commit();
     } catch (const DbError& e) {
         // Kept in edit with everything typed.
         messages.error(QStringLiteral("保存失败：") + e.message());
         return false;
     }
-    // What is stored, as the list and the dialog show it from now on.
-    m_row = readStored(key);
+    // What is stored, as the list and the dialog show it from now on; a row the list's query
+    // does not bring back is shown after the others.
     m_mode = Mode::View;
     m_editing = false;
     if (!m_list.locateKey(key, true))
-        Q_EMIT rowChanged();
+        m_list.showStored(readStored(key));
+    m_row = readStored(key);
     Q_EMIT stateChanged();
     Q_EMIT rowChanged();
     return true;

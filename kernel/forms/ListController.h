@@ -82,6 +82,9 @@ public:
     // Puts the row whose key is `key` current; re-reads the list first when it is not there
     // or `reread` is set. False when it is not in what the list shows.
     bool locateKey(const QVariant& key, bool reread);
+    // Makes a saved row that the list's query does not bring back (another page, another type,
+    // a Find result) the current one, shown after the others until the list is read again.
+    void showStored(const QVariantMap& row);
     // Runs the statement shown again (rows changed by the dialog), recounting.
     void refreshRows();
 

@@ -364,6 +364,101 @@ private Q_SLOTS:
         QCOMPARE(f.list.records().recordCount(), 12);
     }
 
+    // A saved row that the list's query does not bring back (another type is chosen, the page
+    // shown is another) stays the dialog's and the list's current row, so that the next Edit
+    // edits it; a row deleted meanwhile is not reported as saved.
+    void savedRowStaysCurrent_data()
+    {
+        QTest::addColumn<bool>("goods");
+        QTest::newRow("client saved under another type") << false;
+        QTest::newRow("goods copied beyond the first page") << true;
+    }
+    void savedRowStaysCurrent()
+    {
+        QFETCH(bool, goods);
+        Fixture f(goods ? masters::goodsList() : masters::clientList());
+        db::Database& db = f.t.db();
+        QString key, name;
+        if (goods) {
+            addType(db, "商品", "01");
+            db::Transaction tx(db);
+            for (int i = 1; i <= 40; ++i)
+                db.insert("TGoods",
+                    {{"GoodsCode", QStringLiteral("01%1").arg(i, 5, 10, QChar('0'))}, {"GoodsName", "件"}, {"GoodsType", "01"}});
+            tx.commit();
+            f.list.open();
+            f.list.setPageSize(30);
+            f.list.firstPage();
+            key = QStringLiteral("GoodsCode");
+            name = QStringLiteral("GoodsSpec"); // the goods name is locked in edit
+        } else {
+            addType(db, kClient, "01");
+            addType(db, kClient, "02");
+            addPartner(db, kClient, "C1", "甲公司", "01");
+            f.list.open();
+            f.list.selectType(QStringLiteral("01-类01"));
+            key = QStringLiteral("ClientCode");
+            name = QStringLiteral("ClientName");
+        }
+        ListEditController edit(f.list);
+        QVERIFY(goods ? edit.copy() : edit.newRecord());
+        if (!goods) {
+            edit.setValue(key, "C2");
+            edit.chooseType("02", "类02");
+        }
+        edit.setValue(name, "新的一行");
+        QVERIFY(edit.save());
+        const QString saved = edit.value(key).toString();
+        QCOMPARE(edit.value(name).toString(), QStringLiteral("新的一行"));
+        QCOMPARE(f.list.currentRow().value(key).toString(), saved);
+        QVERIFY(edit.edit());
+        edit.setValue(name, "改过的一行");
+        QVERIFY(edit.save());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                               .arg(name, goods ? QStringLiteral("TGoods") : QStringLiteral("TClient"), key),
+                       {saved})
+                     .toString(),
+            QStringLiteral("改过的一行"));
+
+        // Deleted by someone else while being edited: an error, and the dialog stays in edit.
+        QVERIFY(edit.edit());
+        edit.setValue(name, "没人看到");
+        db.exec(
+            QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(goods ? QStringLiteral("TGoods") : QStringLiteral("TClient"), key),
+            {saved});
+        QVERIFY(!edit.save());
+        QVERIFY(f.messages.lastText().startsWith(QStringLiteral("保存失败：记录“%1”已不存在").arg(saved)));
+        QVERIFY(edit.isEditing());
+        QCOMPARE(edit.value(name).toString(), QStringLiteral("没人看到"));
+    }
+
+    // Every page move counts again: goods added by another workstation show up in the counter
+    // and the last page, and the pages counted from the end do not shift.
+    void pagesCountAgain()
+    {
+        Fixture f(masters::goodsList());
+        db::Database& db = f.t.db();
+        auto add = [&db](int from, int to) {
+            db::Transaction tx(db);
+            for (int i = from; i <= to; ++i)
+                db.insert("TGoods", {{"GoodsCode", QStringLiteral("G%1").arg(i, 5, 10, QChar('0'))}, {"GoodsName", "x"}});
+            tx.commit();
+        };
+        add(1, 100);
+        f.list.open();
+        f.list.setPageSize(30);
+        f.list.firstPage();
+        QCOMPARE(f.list.counterText(), QStringLiteral("总记录数：100条(4页)"));
+        add(101, 130);
+        f.list.goToPage(3); // counted from the end: rows 61 to 90
+        QCOMPARE(f.list.counterText(), QStringLiteral("总记录数：130条(5页)"));
+        QCOMPARE(f.list.records().value(0, "GoodsCode").toString(), QStringLiteral("G00061"));
+        QCOMPARE(f.list.records().recordCount(), 30);
+        f.list.lastPage();
+        QCOMPARE(f.list.page(), 5);
+        QCOMPARE(f.list.records().value(f.list.records().recordCount() - 1, "GoodsCode").toString(), QStringLiteral("G00130"));
+    }
+
     void goodsCodesAndCopy()
     {
         Fixture f(masters::goodsList());
