@@ -3,18 +3,18 @@
 
 #include "kernel/db/DbError.h"
 #include "kernel/session/AppHome.h"
+#include "shell/GuardedApplication.h"
 #include "shell/Shell.h"
 #include "shell/WidgetMessages.h"
 #include "wiring/Wiring.h"
 
-#include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLocale>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    lumeno::shell::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumeno"));
     QApplication::setOrganizationName(QStringLiteral("lumeno"));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
@@ -28,6 +28,7 @@ int main(int argc, char* argv[])
         }
     }
     lumeno::WidgetMessages messages;
+    app.setMessages(&messages);
     lumeno::AppHome home = lumeno::AppHome::resolve();
     try {
         home.ensure();

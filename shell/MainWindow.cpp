@@ -249,9 +249,11 @@ void MainWindow::run(const Command& command)
         close();
         return;
     }
-    if (!command.authority.isEmpty() && m_context.noAuthority && m_context.noAuthority(command.authority))
-        return;
     try {
+        // The check reads the rights and writes the log: a lost connection or a locked file is
+        // reported like any other failure of the command.
+        if (!command.authority.isEmpty() && m_context.noAuthority && m_context.noAuthority(command.authority))
+            return;
         if (command.target == u"changeOperator") {
             Q_EMIT changeOperatorRequested();
             return;
@@ -341,8 +343,14 @@ void MainWindow::closeForm(QWidget* form)
 
 void MainWindow::closeAllTabs()
 {
-    while (m_tabs && m_tabs->count() > 0)
-        closeTab(m_tabs->count() - 1);
+    // At once, not deferred: the forms go before the account set they read from is let go
+    // (a change of operator detaches it right after this).
+    if (QTabWidget* container = m_tabs) {
+        m_tabs = nullptr;
+        m_centre->setCurrentWidget(m_clientPanel);
+        m_centre->removeWidget(container);
+        delete container;
+    }
     m_forms.clear();
 }
 

@@ -5,6 +5,7 @@
 #include "kernel/config/ConfigStore.h"
 #include "kernel/db/AccountSet.h"
 #include "kernel/db/Database.h"
+#include "kernel/db/DbError.h"
 #include "kernel/db/Schema.h"
 #include "kernel/session/AppHome.h"
 #include "shell/LinkDialogs.h"
@@ -40,6 +41,7 @@ struct Fixture {
     int created = 0;
     QStringList checked;
     QStringList refused;
+    bool failing = false; // the check meets a database failure
 
     Fixture()
     {
@@ -55,6 +57,8 @@ struct Fixture {
             QStringLiteral("TfrmPact"), [](AppContext&, QWidget* parent) { return new QLabel(parent); });
         shell->setAuthorityCheck([this](AppContext&, const QString& code) {
             checked << code;
+            if (failing)
+                throw db::DbError(QStringLiteral("database is locked"));
             return refused.contains(code);
         });
         shell->start(0);
@@ -183,6 +187,22 @@ private Q_SLOTS:
         main->toggleNavigation();
         QVERIFY(main->isNavigationVisible());
         QCOMPARE(main->commandAction(QStringLiteral("btnHideNav"))->text(), QStringLiteral("隐藏导航"));
+    }
+
+    // A check that cannot read the rights or write the log is reported as the command's failure
+    // and opens nothing; the next command works again.
+    void aFailingCheckIsReported()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        MainWindow* main = f.shell->mainWindow();
+        f.failing = true;
+        main->run(command(QStringLiteral("nviQuote")));
+        QCOMPARE(f.created, 0);
+        QCOMPARE(f.messages.lastText(), QStringLiteral("database is locked"));
+        f.failing = false;
+        main->run(command(QStringLiteral("nviQuote")));
+        QCOMPARE(f.created, 1);
     }
 
     void changeOfOperatorClosesTabsAndRefillsTheSession()

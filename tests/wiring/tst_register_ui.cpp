@@ -86,7 +86,7 @@ private Q_SLOTS:
             db::Database db(db::ConnectionInfo::sqlite(home.defaultAccountSet()), &db::Schema::account());
             db.open();
             datagen::DemoOptions demo;
-            demo.registers = 24;
+            demo.registers = 45; // more than a packet: the list keeps reading as it scrolls
             datagen::generateDemoData(db, demo);
         }
         test::ScriptedMessages messages;
@@ -100,7 +100,7 @@ private Q_SLOTS:
         main->commandAction(QStringLiteral("nviPrivateCar"))->trigger();
         auto* reg = main->tabs()->currentWidget()->findChild<forms::RegisterForm*>();
         QVERIFY(reg);
-        QCOMPARE(reg->controller().records().recordCount(), 24);
+        QCOMPARE(reg->controller().records().recordCount(), 30); // the first packet
         const auto enabled = [reg](const char* name) { return reg->action(QLatin1String(name))->isEnabled(); };
         QVERIFY(enabled("btnNew") && enabled("btnEdit") && enabled("btnPrint") && !enabled("btnSave"));
         QCOMPARE(reg->action(QStringLiteral("btnPrint"))->menu()->actions().size(), 1);
@@ -120,10 +120,22 @@ private Q_SLOTS:
         // the demo rows fall within the past year
         search->findChild<QDateEdit*>(QStringLiteral("edtBDate"))->setDate(QDate::currentDate().addYears(-1));
         search->find();
-        QCOMPARE(search->controller().results().recordCount(), 24);
+        QCOMPARE(search->controller().results().recordCount(), 30);
         QCoreApplication::processEvents();
         test::screenshot(main, QStringLiteral("car-use-search.png"));
         QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.lastText()));
+
+        // A change of operator with both pages open and rows still to read lets the account
+        // set go only after the pages; the next login opens the register again.
+        shell.changeOperator();
+        QVERIFY(!main->tabs());
+        QVERIFY(shell.loginWindow()->tryLogin());
+        main->commandAction(QStringLiteral("nviPrivateCar"))->trigger();
+        reg = main->tabs()->currentWidget()->findChild<forms::RegisterForm*>();
+        QVERIFY(reg);
+        reg->controller().records().fetchAll();
+        QCOMPARE(reg->controller().records().recordCount(), 45);
+        reg->find();
         // The program may end with the register and its search page open: the main window goes
         // with both when the shell does.
     }
