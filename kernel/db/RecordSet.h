@@ -52,6 +52,8 @@ public:
     // The statement and its bound values; takes effect at the next open().
     void setQuery(const QString& sql, const QVariantList& params = {});
     QString query() const { return m_sql; }
+    QVariantList queryParams() const { return m_params; }
+    Database& database() const { return m_db; }
     // Rows per packet; 0 or less fetches everything at open.
     void setPacketRecords(int rows) { m_packetRecords = rows; }
     int packetRecords() const { return m_packetRecords; }

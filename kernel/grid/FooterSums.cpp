@@ -73,7 +73,13 @@ void FooterSums::refreshFromDatabase()
 {
     m_dbSums.clear();
     m_dbValid = false;
-    if (m_db && !m_sql.isEmpty() && m_rs) {
+    // Without a statement of its own the footer sums what the record set's query selects, so
+    // that a list read in packets shows the totals of all its rows from the start.
+    const bool own = m_db && !m_sql.isEmpty();
+    db::Database* database = own ? m_db : (m_rs ? &m_rs->database() : nullptr);
+    const QString sql = own ? m_sql : (m_rs ? m_rs->query() : QString());
+    const QVariantList params = own ? m_params : (m_rs ? m_rs->queryParams() : QVariantList());
+    if (database && !sql.isEmpty() && m_rs) {
         // Field names come from configuration rows: only plain names the account set knows,
         // and only fields the statement gives, go into the aggregate.
         QStringList sums;
@@ -87,10 +93,10 @@ void FooterSums::refreshFromDatabase()
         }
         if (!sums.isEmpty()) {
             try {
-                db::Query q(*m_db,
-                    QStringLiteral("SELECT ") + sums.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + m_sql
+                db::Query q(*database,
+                    QStringLiteral("SELECT ") + sums.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + sql
                         + QStringLiteral(") lumeno_sums"));
-                q.bindAll(m_params).exec();
+                q.bindAll(params).exec();
                 if (q.next()) {
                     for (int i = 0; i < columns.size(); ++i) {
                         const QVariant v = q.value(i);

@@ -187,8 +187,11 @@ private Q_SLOTS:
         QVERIFY(g.grid.isFooterVisible());
         QCOMPARE(g.grid.footerColor(), QColor(0xDD, 0xEE, 0xFF));
         QCOMPARE(g.grid.footerText(0), QStringLiteral("合计"));
-        QCOMPARE(g.grid.footerText(1), QStringLiteral("1593.75")); // 1.25 * (1 + ... + 50)
-        QCOMPARE(g.grid.footerText(2), QStringLiteral("51")); // no format of its own
+        // The totals of every row from the start, read from the database while rows remain
+        // unfetched.
+        const int taxes = db.scalar(QStringLiteral("SELECT SUM(GoodsTax) FROM TGoods")).toInt();
+        QCOMPARE(g.grid.footerText(1), QString::number(total, 'f', 2));
+        QCOMPARE(g.grid.footerText(2), QString::number(taxes)); // no format of its own
 
         QScrollBar* bar = g.grid.view()->verticalScrollBar();
         bar->setValue(bar->maximum());
@@ -201,13 +204,13 @@ private Q_SLOTS:
         QCOMPARE(g.grid.footerText(1), QString::number(total, 'f', 2));
         QCOMPARE(g.grid.sums()->sum(1), total);
 
-        // Told the statement, the footer shows the database's sums while rows remain unfetched.
+        // Told a statement of its own, the footer sums what that one selects.
         Goods whole(db, 50);
         ApplyGridConfig(db, &whole.grid, kGrid);
-        whole.grid.setSumStatement(&db, whole.rs.query());
+        whole.grid.setSumStatement(&db, QStringLiteral("SELECT * FROM TGoods WHERE GoodsID <= 50"));
         whole.rs.open();
         QCOMPARE(whole.rs.recordCount(), 50);
-        QCOMPARE(whole.grid.footerText(1), QString::number(total, 'f', 2));
+        QCOMPARE(whole.grid.footerText(1), QStringLiteral("1593.75")); // 1.25 * (1 + ... + 50)
     }
 
     void rowPainterColours()
