@@ -3,6 +3,7 @@
 #include "kernel/db/Database.h"
 #include "kernel/db/Query.h"
 #include "kernel/db/RecordSet.h"
+#include "kernel/db/Schema.h"
 #include "kernel/exchange/ExchangeError.h"
 #include "kernel/exchange/ExportWriters.h"
 #include "kernel/session/Messages.h"
@@ -80,6 +81,19 @@ QList<ExportColumn> exportColumnsOfGrid(db::Database& db, int gridId)
         columns << c;
     }
     return columns;
+}
+
+QVariantMap gridRowScope(db::Database& db, int gridId, const QString& table)
+{
+    const db::Schema& schema = db.schema() ? *db.schema() : db::Schema::account();
+    const db::Table* t = schema.table(table);
+    if (!t || !t->column(QStringLiteral("ClientFlag")))
+        return {};
+    if (gridId == 9)
+        return {{QStringLiteral("ClientFlag"), QStringLiteral("客户")}};
+    if (gridId == 10)
+        return {{QStringLiteral("ClientFlag"), QStringLiteral("供应商")}};
+    return {};
 }
 
 namespace {

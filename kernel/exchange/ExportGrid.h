@@ -62,6 +62,10 @@ ExportFormat exportFormatOfFile(const QString& fileName);
 // Show = 1 in ShowID order, with their Caption, FieldName, DotSize, SumField and Width.
 QList<ExportColumn> exportColumnsOfGrid(db::Database& db, int gridId);
 
+// The values that set a grid's rows apart in a table holding more than one kind (clients and
+// suppliers share TClient): what an import into the grid writes and an export of it selects.
+QVariantMap gridRowScope(db::Database& db, int gridId, const QString& table);
+
 // Writes every row of the record set (fetching what is not fetched yet, in its current order
 // and filter) with the visible columns to `path` in the given format. A header row carries
 // the captions; a footer row the sums of the sum columns and the footer text (not in CSV,

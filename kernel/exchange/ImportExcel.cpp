@@ -4,6 +4,7 @@
 #include "kernel/db/DbError.h"
 #include "kernel/db/Query.h"
 #include "kernel/db/Schema.h"
+#include "kernel/exchange/ExportGrid.h"
 #include "kernel/exchange/Workbook.h"
 #include "kernel/session/Messages.h"
 
@@ -487,14 +488,7 @@ QStringList ImportMapping::skippedFields() const
 
 QVariantMap ImportMapping::rowDefaults() const
 {
-    const db::Table* t = schemaOf(m_db).table(m_table);
-    if (!t || !t->column(QStringLiteral("ClientFlag")))
-        return {};
-    if (m_gridId == 9)
-        return {{QStringLiteral("ClientFlag"), QStringLiteral("客户")}};
-    if (m_gridId == 10)
-        return {{QStringLiteral("ClientFlag"), QStringLiteral("供应商")}};
-    return {};
+    return gridRowScope(m_db, m_gridId, m_table);
 }
 
 ImportResult ImportMapping::run(const ImportProgress& progress)

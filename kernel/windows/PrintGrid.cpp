@@ -4,6 +4,7 @@
 #include "kernel/exchange/ExportGrid.h"
 #include "kernel/forms/ui/ProgressDialog.h"
 #include "kernel/grid/DataGrid.h"
+#include "kernel/grid/GridExport.h"
 #include "kernel/grid/GridLayout.h"
 
 #include <QPrintPreviewDialog>
@@ -47,19 +48,13 @@ QString gridPrintHtml(grid::DataGrid& g, const QString& title)
 
 void ExportShownGrid(Messages& messages, grid::DataGrid& g, const QString& title, QWidget* parent)
 {
-    QList<exchange::ExportColumn> columns;
-    for (int c = 0; c < g.columnCount(); ++c) {
-        exchange::ExportColumn e;
-        e.caption = g.column(c).caption;
-        e.field = g.column(c).fieldName;
-        e.width = g.column(c).width;
-        e.visible = g.isColumnVisible(c);
-        columns << e;
-    }
+    const grid::ShownExport shown = grid::shownExport(g);
     exchange::ExportOptions options;
     options.title = title;
+    options.footText = shown.footText;
+    options.footColumn = shown.footColumn;
     options.progress = forms::progressCallback(parent, QStringLiteral("正在导出"));
-    exchange::ExportGrid(messages, *g.recordSet(), columns, title, options);
+    exchange::ExportGrid(messages, *g.recordSet(), shown.columns, title, options);
 }
 
 void PrintGrid(grid::DataGrid& g, const QString& title, QWidget* parent)

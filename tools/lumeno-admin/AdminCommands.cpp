@@ -372,9 +372,19 @@ int exportGrid(const Options& o, QTextStream& out, QTextStream& err)
     QStringList order = table->keyColumns();
     if (order.isEmpty())
         order = fields;
+    // Only the grid's own kind of rows where a table holds several (clients, suppliers).
+    QStringList where;
+    QVariantList values;
+    const QVariantMap scope = gridRowScope(db, o.grid, table->name);
+    for (auto it = scope.cbegin(); it != scope.cend(); ++it) {
+        where << it.key() + QStringLiteral(" = ?");
+        values << it.value();
+    }
     RecordSet rows(db);
     rows.setQuery(QStringLiteral("SELECT ") + fields.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table->name
-        + QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")));
+            + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")))
+            + QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")),
+        values);
     rows.setPacketRecords(0);
     rows.setReadOnly(true);
     rows.open();

@@ -4,6 +4,7 @@
 #include "kernel/db/RecordSet.h"
 #include "kernel/exchange/ExportGrid.h"
 #include "kernel/forms/ui/FormEditors.h"
+#include "kernel/forms/ui/FormExport.h"
 #include "kernel/forms/ui/ProgressDialog.h"
 #include "kernel/forms/ui/RegisterHost.h"
 #include "kernel/grid/DataGrid.h"
@@ -378,10 +379,7 @@ void ListForm::exportList()
     const ListDescriptor& d = m_controller->descriptor();
     if (!m_controller->exportAllowed())
         return;
-    exchange::ExportOptions options;
-    options.progress = progressCallback(this, QStringLiteral("正在导出"));
-    exchange::ExportGrid(m_services.messages, m_controller->records(), exchange::exportColumnsOfGrid(m_services.db, d.gridId),
-        d.exportFileName, options);
+    exportShown(m_services.messages, m_grid, m_controller->records(), d.exportFileName, this);
 }
 
 // ---------------------------------------------------------------------------------------------

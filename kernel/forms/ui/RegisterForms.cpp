@@ -3,6 +3,7 @@
 #include "kernel/db/DbError.h"
 #include "kernel/exchange/ExportGrid.h"
 #include "kernel/forms/ui/FormEditors.h"
+#include "kernel/forms/ui/FormExport.h"
 #include "kernel/forms/ui/ProgressDialog.h"
 #include "kernel/forms/ui/RegisterHost.h"
 #include "kernel/grid/DataGrid.h"
@@ -42,11 +43,6 @@ void applyGrid(grid::DataGrid* g, FormServices& s, int gridId)
     } catch (const db::DbError& e) {
         s.messages.error(e.message());
     }
-}
-
-QList<exchange::ExportColumn> exportColumns(FormServices& s, int gridId)
-{
-    return exchange::exportColumnsOfGrid(s.db, gridId);
 }
 
 } // namespace
@@ -280,10 +276,7 @@ void RegisterForm::exportList()
     const RegisterDescriptor& d = m_controller->descriptor();
     if (m_services.noAuthority && m_services.noAuthority(d.exportCode, true))
         return;
-    exchange::ExportOptions options;
-    options.progress = progressCallback(this, QStringLiteral("正在导出"));
-    exchange::ExportGrid(
-        m_services.messages, m_controller->records(), exportColumns(m_services, d.gridId), d.exportFileName, options);
+    exportShown(m_services.messages, m_grid, m_controller->records(), d.exportFileName, this);
 }
 
 SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidget* parent)
@@ -399,8 +392,7 @@ void SearchForm::exportList()
 {
     if (m_services.noAuthority && m_services.noAuthority(m_d.searchExportCode, true))
         return;
-    exchange::ExportGrid(
-        m_services.messages, m_controller->results(), exportColumns(m_services, m_d.gridId), m_d.searchExportFileName);
+    exportShown(m_services.messages, m_grid, m_controller->results(), m_d.searchExportFileName, this);
 }
 
 } // namespace lumeno::forms

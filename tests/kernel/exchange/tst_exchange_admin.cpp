@@ -104,6 +104,25 @@ private Q_SLOTS:
         QVERIFY(bytes.contains("\r\nG1,螺栓,,,,1.50,"));
     }
 
+    // Clients and suppliers share a table: each grid exports its own kind only.
+    void clientsAndSuppliersExportApart()
+    {
+        TestDatabase t;
+        t.db().insert(QStringLiteral("TClient"), {{"ClientFlag", "客户"}, {"ClientCode", "C1"}, {"ClientName", "甲客户"}});
+        t.db().insert(QStringLiteral("TClient"), {{"ClientFlag", "供应商"}, {"ClientCode", "S1"}, {"ClientName", "乙供应商"}});
+        QTemporaryDir dir;
+        for (const auto& [grid, kept, left] : {std::tuple{"9", "甲客户", "乙供应商"}, std::tuple{"10", "乙供应商", "甲客户"}}) {
+            const QString out = dir.filePath(QStringLiteral("partners%1.csv").arg(QLatin1String(grid)));
+            const Result r = admin({"export", "--grid", grid, "--out", out}, t);
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(f.readAll());
+            QVERIFY2(text.contains(QString::fromUtf8(kept)), qPrintable(text));
+            QVERIFY2(!text.contains(QString::fromUtf8(left)), qPrintable(text));
+        }
+    }
+
     void importByHeadersAndByStoredMapping()
     {
         TestDatabase t;

@@ -8,6 +8,7 @@
 #include "kernel/grid/ApplyGridConfig.h"
 #include "kernel/grid/DataGrid.h"
 #include "kernel/grid/FooterSums.h"
+#include "kernel/grid/GridExport.h"
 #include "kernel/grid/GridModel.h"
 #include "kernel/grid/GridStyleWindow.h"
 #include "tests/support/ScriptedMessages.h"
@@ -211,6 +212,44 @@ private Q_SLOTS:
         whole.rs.open();
         QCOMPARE(whole.rs.recordCount(), 50);
         QCOMPARE(whole.grid.footerText(1), QStringLiteral("1593.75")); // 1.25 * (1 + ... + 50)
+    }
+
+    // An export writes what the screen shows: columns in their moved order, hidden ones left
+    // out, widths, decimals and sums as shown, the footer text in its column.
+    void exportTakesTheColumnsAsShown()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        addGoods(db, 3);
+        addGrid(db, kGrid, {{"EhSumList", 0}, {"EhFootText", QStringLiteral("合计")}});
+        addColumn(db, kGrid, 1, QStringLiteral("GoodsCode"));
+        addColumn(db, kGrid, 2, QStringLiteral("GoodsName"));
+        addColumn(db, kGrid, 3, QStringLiteral("GoodsQDPrice"), {{"SumField", 1}, {"DotSize", 2}});
+        addColumn(db, kGrid, 4, QStringLiteral("GoodsTax"));
+        Goods g(db);
+        ApplyGridConfig(db, &g.grid, kGrid);
+        g.rs.open();
+        const int code = g.grid.model()->columnOfField(QStringLiteral("GoodsCode"));
+        const int name = g.grid.model()->columnOfField(QStringLiteral("GoodsName"));
+        const int tax = g.grid.model()->columnOfField(QStringLiteral("GoodsTax"));
+        g.grid.moveColumn(g.grid.visualIndex(name), g.grid.visualIndex(code)); // the name first
+        g.grid.setColumnVisible(tax, false);
+        g.grid.setColumnWidth(name, 200);
+
+        const ShownExport shown = shownExport(g.grid);
+        QStringList visible;
+        for (const lumeno::exchange::ExportColumn& c : shown.columns)
+            if (c.visible)
+                visible << c.field;
+        QCOMPARE(visible, (QStringList{"GoodsName", "GoodsCode", "GoodsQDPrice"}));
+        QCOMPARE(shown.columns.first().width, 200);
+        const auto price = std::find_if(shown.columns.cbegin(), shown.columns.cend(),
+            [](const lumeno::exchange::ExportColumn& c) { return c.field == u"GoodsQDPrice"; });
+        QVERIFY(price->sum);
+        QCOMPARE(price->decimals, 2);
+        // The footer text stays with the code column, now the second shown.
+        QCOMPARE(shown.footText, QStringLiteral("合计"));
+        QCOMPARE(shown.footColumn, 1);
     }
 
     void rowPainterColours()
