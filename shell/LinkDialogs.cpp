@@ -248,10 +248,9 @@ LinkPasswordDialog::LinkPasswordDialog(LinkStore& links, Messages& messages, QWi
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = addButton(buttons, QStringLiteral("确定 &O"), QDialogButtonBox::AcceptRole, "btnOK");
     addButton(buttons, QStringLiteral("取消 &C"), QDialogButtonBox::RejectRole, "btnCancel");
-    ok->setDefault(true);
+    ok->setDefault(true); // Enter in the password box clicks it
     connect(buttons, &QDialogButtonBox::accepted, this, &LinkPasswordDialog::confirm);
     connect(buttons, &QDialogButtonBox::rejected, this, &LinkPasswordDialog::reject);
-    connect(m_password, &QLineEdit::returnPressed, this, &LinkPasswordDialog::confirm);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

@@ -321,7 +321,9 @@ private Q_SLOTS:
         QCOMPARE(f.shell->links().links().size(), 2);
         LinkPasswordDialog* guard = login->linkPasswordDialog();
         guard->passwordEdit()->setText(QStringLiteral("secret"));
-        guard->confirm();
+        const qsizetype before = f.messages.shown().size();
+        QTest::keyClick(guard->passwordEdit(), Qt::Key_Return); // Enter: one answer, once
+        QCOMPARE(f.messages.shown().size(), before + 1);
         QCOMPARE(f.messages.lastText(), QStringLiteral("密码错误！"));
         QCOMPARE(f.messages.shown().last().title, QString());
         QCOMPARE(f.shell->links().links().size(), 2);

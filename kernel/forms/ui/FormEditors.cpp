@@ -17,6 +17,36 @@
 
 namespace lumeno::forms {
 
+namespace {
+
+// A number editor that takes what is typed to six decimals and shows the value with at least
+// the decimals of its display format ("0.00": 12.50) and no trailing zeros beyond them
+// ("0.##": 12.5, 0.125), so that a stored value with more decimals is neither hidden nor cut.
+class NumberEdit : public QDoubleSpinBox {
+public:
+    NumberEdit(int shownDecimals, QWidget* parent) : QDoubleSpinBox(parent), m_minDecimals(shownDecimals) { setDecimals(6); }
+    QString textFromValue(double value) const override
+    {
+        QString text = locale().toString(value, 'f', decimals());
+        text.remove(locale().groupSeparator());
+        const QString point = locale().decimalPoint();
+        const qsizetype at = text.indexOf(point);
+        if (at < 0)
+            return text;
+        qsizetype end = text.size();
+        while (end > at + point.size() + m_minDecimals && text[end - 1] == u'0')
+            --end;
+        if (end == at + point.size())
+            end = at;
+        return text.left(end);
+    }
+
+private:
+    int m_minDecimals;
+};
+
+} // namespace
+
 FormEditors::FormEditors(db::Database& db, const QString& table, QObject* parent) : QObject(parent), m_db(db), m_table(table) { }
 
 QWidget* FormEditors::create(const EditorSpec& spec, QWidget* parent)
@@ -87,10 +117,9 @@ QWidget* FormEditors::create(const EditorSpec& spec, QWidget* parent)
         break;
     }
     case EditorSpec::Number: {
-        auto* e = new QDoubleSpinBox(parent);
+        auto* e = new NumberEdit(int(spec.format.section(u'.', 1).count(u'0')), parent);
         e->setObjectName(QStringLiteral("edt") + column);
         e->setRange(-1e12, 1e12);
-        e->setDecimals(spec.format.count(u'#') + spec.format.section(u'.', 1).count(u'0'));
         e->setButtonSymbols(QAbstractSpinBox::NoButtons);
         connect(e, &QDoubleSpinBox::valueChanged, this, [this, column](double v) {
             if (!m_loading)
