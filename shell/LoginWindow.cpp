@@ -212,6 +212,10 @@ bool LoginWindow::tryLogin()
                 return false;
             m_serverPassword = password;
             r = m_controller.login(selectedLinkCode(), user, m_password->text(), m_date->dateTime(), m_serverPassword);
+            // A password the server refused is asked for again next time, not kept.
+            if (r.outcome == LoginController::Outcome::ServerPasswordNeeded
+                || r.outcome == LoginController::Outcome::ConnectionFailed)
+                m_serverPassword.clear();
         }
     } catch (const db::DbError& e) {
         r = {LoginController::Outcome::ConnectionFailed, e.message()};
@@ -299,7 +303,17 @@ void LoginWindow::deleteLink()
 void LoginWindow::refreshUsers()
 {
     try {
-        m_links.refreshUsers(selectedLinkCode(), m_serverPassword);
+        try {
+            m_links.refreshUsers(selectedLinkCode(), m_serverPassword);
+        } catch (const db::DbError&) {
+            // A server link without its password gets one chance to be given it.
+            const auto row = m_links.link(selectedLinkCode());
+            QString password;
+            if (!row || !row->isServer() || !m_serverPassword.isEmpty() || !askServerPassword(&password))
+                throw;
+            m_links.refreshUsers(selectedLinkCode(), password);
+            m_serverPassword = password;
+        }
     } catch (const db::DbError&) {
         m_messages.information(QStringLiteral("连接参数错误，或者目标数据库丢失或损坏，无法刷新用户！"));
         return;

@@ -11,10 +11,17 @@ using namespace lumeno::db;
 
 namespace {
 
-bool isAuthenticationFailure(const QString& message)
+// Whether a failed connection to a server may be cured by a password: the server's and the
+// client library's words for it (in the languages they may be set to), and any failure while
+// no password was given at all, since a server may word its refusal in any language.
+bool mayNeedPassword(const QString& message, bool passwordGiven)
 {
-    return message.contains(QStringLiteral("password authentication failed"))
-        || message.contains(QStringLiteral("no password supplied"));
+    static const QStringList words{QStringLiteral("password authentication failed"), QStringLiteral("no password supplied"),
+        QStringLiteral("28P01"), QStringLiteral("认证失败"), QStringLiteral("没有提供密码"), QStringLiteral("口令")};
+    for (const QString& w : words)
+        if (message.contains(w, Qt::CaseInsensitive))
+            return true;
+    return !passwordGiven;
 }
 
 } // namespace
@@ -47,7 +54,7 @@ LoginController::Result LoginController::login(const QString& linkCode, const QS
         try {
             db->open();
         } catch (const DbError& e) {
-            if (link->isServer() && isAuthenticationFailure(e.message()))
+            if (link->isServer() && mayNeedPassword(e.message(), !serverPassword.isEmpty()))
                 return {Outcome::ServerPasswordNeeded, e.message()};
             return {Outcome::ConnectionFailed, e.message()};
         }

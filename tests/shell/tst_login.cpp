@@ -224,6 +224,10 @@ private Q_SLOTS:
         // Without the server password (and no password file) the login asks for it.
         const auto first = login.login(QStringLiteral("09"), QStringLiteral("Admin"), QString(), QDateTime::currentDateTime());
         QCOMPARE(int(first.outcome), int(LoginController::Outcome::ServerPasswordNeeded));
+        // A wrong one is asked for again.
+        const auto wrong = login.login(QStringLiteral("09"), QStringLiteral("Admin"), QString(), QDateTime::currentDateTime(),
+            server.password + QStringLiteral("x"));
+        QCOMPARE(int(wrong.outcome), int(LoginController::Outcome::ServerPasswordNeeded));
         const auto r = login.login(
             QStringLiteral("09"), QStringLiteral("Admin"), QString(), QDateTime::currentDateTime(), server.password);
         QVERIFY2(r.outcome == LoginController::Outcome::LoggedIn, qPrintable(r.message));
