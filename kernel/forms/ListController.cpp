@@ -219,11 +219,12 @@ void ListController::setPageSize(int rows)
     m_pageSize = std::max(kMinPageSize, rows);
 }
 
-// Every page move counts the rows again, so that rows added or removed meanwhile by others
-// neither shift a page counted from the end nor leave the counter behind.
+// Page moves count the rows again, so that rows added or removed meanwhile by others neither
+// shift a page counted from the end nor leave the last page behind. The first page is read
+// from the start whatever the count, and keeps the count it has (it is the quick way back).
 void ListController::firstPage()
 {
-    showFirstPage(true);
+    showFirstPage(!m_d.paged);
 }
 
 void ListController::priorPage()
