@@ -5,6 +5,7 @@
 #include "kernel/db/Schema.h"
 #include "kernel/session/Messages.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -51,9 +52,21 @@ LinkDialog::LinkDialog(LinkStore& links, Messages& messages, QWidget* parent)
     m_setPassword->setEchoMode(QLineEdit::Password);
     m_setPassword->setPlaceholderText(QStringLiteral("不设置则留空"));
 
+    // An empty field keeps a link password already set; this box removes it.
+    m_clearSetPassword = new QCheckBox(QStringLiteral("取消链接密码"), this);
+    m_clearSetPassword->setObjectName(QStringLiteral("chkClearSetPassWord"));
+    connect(m_clearSetPassword, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            m_setPassword->clear();
+        m_setPassword->setEnabled(!on);
+    });
+    auto* setPasswordRow = new QHBoxLayout;
+    setPasswordRow->addWidget(m_setPassword, 1);
+    setPasswordRow->addWidget(m_clearSetPassword);
+
     auto* top = new QFormLayout;
     top->addRow(QStringLiteral("链接编号："), m_code);
-    top->addRow(QStringLiteral("链接密码："), m_setPassword);
+    top->addRow(QStringLiteral("链接密码："), setPasswordRow);
     top->addRow(QStringLiteral("链接名称："), m_name);
 
     m_mode = new QComboBox(this);
@@ -131,6 +144,8 @@ void LinkDialog::startNew()
     m_code->setText(QStringLiteral("%1").arg(next, 2, 10, QChar(u'0')));
     m_name->clear();
     m_setPassword->clear();
+    m_clearSetPassword->setChecked(false);
+    m_clearSetPassword->setVisible(false);
     m_mode->setCurrentText(QString::fromLatin1(LinkRow::kModeSQLite));
     m_server->clear();
     m_port->setValue(0);
@@ -153,6 +168,8 @@ void LinkDialog::startEdit(const QString& code)
     m_code->setText(row->LinksCode);
     m_name->setText(row->LinksName);
     m_setPassword->clear();
+    m_clearSetPassword->setChecked(false);
+    m_clearSetPassword->setVisible(!row->LinksSetPassWord.isEmpty());
     m_setPassword->setPlaceholderText(
         row->LinksSetPassWord.isEmpty() ? QStringLiteral("不设置则留空") : QStringLiteral("已设置；留空则保持不变"));
     m_mode->setCurrentText(
@@ -194,8 +211,11 @@ bool LinkDialog::testAndSave()
     row.LinksDB = m_database->text().trimmed();
     row.LinksUser = m_user->text().trimmed();
     row.LinksOperator = m_operators;
-    row.LinksSetPassWord
-        = m_setPassword->text().isEmpty() ? m_storedSetPassword : LinkStore::hashLinkPassword(m_setPassword->text());
+    if (m_clearSetPassword->isChecked())
+        row.LinksSetPassWord.clear();
+    else
+        row.LinksSetPassWord
+            = m_setPassword->text().isEmpty() ? m_storedSetPassword : LinkStore::hashLinkPassword(m_setPassword->text());
     const bool server = row.isServer();
     if (!server)
         row.LinksServer.clear(), row.LinksUser.clear(), row.LinksPort = 0;

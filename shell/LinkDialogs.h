@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -35,6 +36,7 @@ public:
     QLineEdit* codeEdit() const { return m_code; }
     QLineEdit* nameEdit() const { return m_name; }
     QLineEdit* linkPasswordEdit() const { return m_setPassword; }
+    QCheckBox* clearLinkPasswordBox() const { return m_clearSetPassword; }
     QComboBox* modeCombo() const { return m_mode; }
     QLineEdit* serverEdit() const { return m_server; }
     QSpinBox* portEdit() const { return m_port; }
@@ -56,6 +58,7 @@ private:
     QLineEdit* m_code;
     QLineEdit* m_name;
     QLineEdit* m_setPassword;
+    QCheckBox* m_clearSetPassword;
     QComboBox* m_mode;
     QLabel* m_serverLabel;
     QLineEdit* m_server;

@@ -93,7 +93,7 @@ void OperatorManager::selectAll(bool on)
         m_rights.setAll(on);
 }
 
-bool OperatorManager::save(const QString& newPassword)
+bool OperatorManager::save(const QString& newPassword, bool clearPassword)
 {
     if (!m_editing || m_current < 0)
         return false;
@@ -106,6 +106,8 @@ bool OperatorManager::save(const QString& newPassword)
     }
     if (m_kind == Kind::Operator && !newPassword.isEmpty())
         m_list.setValue(m_current, QStringLiteral("OperatorPassWord"), crypto::PasswordHash::hash(newPassword));
+    else if (m_kind == Kind::Operator && clearPassword)
+        m_list.setValue(m_current, QStringLiteral("OperatorPassWord"), QString());
     try {
         Transaction tx(m_db);
         m_list.applyUpdates();

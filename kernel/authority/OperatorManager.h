@@ -41,8 +41,9 @@ public:
     bool edit(); // "编辑 &E" and "选择 &K"
     void selectAll(bool on); // "全选" / "全否"
     // "保存 &S": the row and the holder's rights; a typed password replaces the stored one,
-    // an empty field keeps it (stored passwords are never shown).
-    bool save(const QString& newPassword = {});
+    // an empty field keeps it (stored passwords are never shown) unless `clearPassword` asks
+    // for an empty password (an administrator resetting a forgotten one).
+    bool save(const QString& newPassword = {}, bool clearPassword = false);
     void cancel(); // "取消 &U"
     bool remove(); // "删除 &D"
 

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,8 +61,9 @@ OperatorPage::OperatorPage(WindowContext& context, bool roles, QWidget* parent)
     connect(select, &QAction::triggered, this, [this] { m_manager->edit(); });
     connect(all, &QAction::triggered, this, [this] { m_manager->selectAll(true); });
     connect(none, &QAction::triggered, this, [this] { m_manager->selectAll(false); });
-    connect(add(QStringLiteral("保存 &S"), "btnSave", "document-save"), &QAction::triggered, this,
-        [this] { m_manager->save(m_password ? m_password->text() : QString()); });
+    connect(add(QStringLiteral("保存 &S"), "btnSave", "document-save"), &QAction::triggered, this, [this] {
+        m_manager->save(m_password ? m_password->text() : QString(), m_clearPassword && m_clearPassword->isChecked());
+    });
     connect(add(QStringLiteral("取消 &U"), "btnCancel", "edit-undo"), &QAction::triggered, this, [this] { m_manager->cancel(); });
     connect(add(QStringLiteral("关闭 &C"), "btnClose", "window-close"), &QAction::triggered, this, &OperatorPage::closeRequested);
 
@@ -96,7 +98,20 @@ OperatorPage::OperatorPage(WindowContext& context, bool roles, QWidget* parent)
         m_password->setObjectName(QStringLiteral("edtPassWord"));
         m_password->setEchoMode(QLineEdit::Password);
         m_password->setPlaceholderText(QStringLiteral("留空则不修改密码"));
-        place(QStringLiteral("操作员密码："), m_password);
+        // An empty field keeps the stored password; this box empties it (a forgotten one).
+        m_clearPassword = new QCheckBox(QStringLiteral("清空密码"), this);
+        m_clearPassword->setObjectName(QStringLiteral("chkClearPassWord"));
+        connect(m_clearPassword, &QCheckBox::toggled, this, [this](bool on) {
+            if (on)
+                m_password->clear();
+            m_password->setEnabled(!on);
+        });
+        auto* passwordBox = new QWidget(this);
+        auto* passwordRow = new QHBoxLayout(passwordBox);
+        passwordRow->setContentsMargins(0, 0, 0, 0);
+        passwordRow->addWidget(m_password, 1);
+        passwordRow->addWidget(m_clearPassword);
+        place(QStringLiteral("操作员密码："), passwordBox);
         line(QStringLiteral("OperatorTel"), QStringLiteral("操作员电话："));
         line(QStringLiteral("OperatorMail"), QStringLiteral("操作员邮箱："));
         line(QStringLiteral("OperatorIM"), QStringLiteral("操作员ＩＭ："));
@@ -189,6 +204,8 @@ void OperatorPage::showRecord()
     }
     if (m_password)
         m_password->clear(); // a stored password is never shown
+    if (m_clearPassword)
+        m_clearPassword->setChecked(false);
     m_enabled->setChecked(value(QStringLiteral("OperatorEnabled")).toBool());
     m_loading = false;
 }
@@ -209,6 +226,7 @@ void OperatorPage::updateActions()
         m_role->setEnabled(edit);
         m_dept->setEnabled(edit);
         m_password->setReadOnly(!edit);
+        m_clearPassword->setEnabled(edit);
     }
     m_enabled->setEnabled(edit);
     m_grid->setEnabled(!edit);

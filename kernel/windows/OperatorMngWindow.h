@@ -35,6 +35,7 @@ public:
     QTreeView* rightsView() const { return m_rightsView; }
     QLineEdit* field(const QString& column) const { return m_fields.value(column); }
     QLineEdit* passwordEdit() const { return m_password; }
+    QCheckBox* clearPasswordBox() const { return m_clearPassword; }
     QAction* action(const QString& name) const { return m_actions.value(name); }
 
 Q_SIGNALS:
@@ -55,6 +56,7 @@ private:
     QComboBox* m_role = nullptr;
     QComboBox* m_dept = nullptr;
     QLineEdit* m_password = nullptr;
+    QCheckBox* m_clearPassword = nullptr;
     QCheckBox* m_enabled;
     bool m_loading = false;
 };

@@ -305,6 +305,14 @@ private Q_SLOTS:
         QVERIFY(dialog->testAndSave());
         QCOMPARE(f.shell->links().links().size(), 2);
         QVERIFY(f.shell->links().checkLinkPassword(QStringLiteral("02"), QStringLiteral("Lock")));
+        // Edited with the field left empty it stays; the clear box removes it.
+        dialog->startEdit(QStringLiteral("02"));
+        QVERIFY(dialog->testAndSave());
+        QVERIFY(!f.shell->links().checkLinkPassword(QStringLiteral("02"), QString()));
+        dialog->startEdit(QStringLiteral("02"));
+        dialog->clearLinkPasswordBox()->setChecked(true);
+        QVERIFY(dialog->testAndSave());
+        QVERIFY(f.shell->links().link(QStringLiteral("02"))->LinksSetPassWord.isEmpty());
     }
 
     void linkPasswordGuardsEditAndDelete()

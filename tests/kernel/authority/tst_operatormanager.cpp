@@ -69,6 +69,14 @@ private Q_SLOTS:
                          {QStringLiteral("0100")})
                      .toString(),
             stored);
+        // Asked to, it empties a forgotten password: the operator logs in with none.
+        QVERIFY(ops.edit());
+        QVERIFY(ops.save(QString(), true));
+        QCOMPARE(t.db()
+                     .scalar(QStringLiteral("SELECT OperatorPassWord FROM DicOperator WHERE OperatorCode = ?"),
+                         {QStringLiteral("0100")})
+                     .toString(),
+            QString());
 
         // Back on Admin: his own rows, not what the new operator's tree showed.
         ops.setCurrent(0);
