@@ -24,7 +24,10 @@ FooterSums::FooterSums(GridModel* model, QObject* parent) : QObject(parent), m_m
         [this](const QModelIndex&, int first, int last) { onInserted(first, last); });
     connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
         [this](const QModelIndex&, int first, int last) { onAboutToRemove(first, last); });
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { Q_EMIT changed(); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        notePending();
+        Q_EMIT changed();
+    });
     connect(m_model, &QAbstractItemModel::dataChanged, this,
         [this](const QModelIndex& tl, const QModelIndex& br) { onDataChanged(tl.row(), br.row()); });
     attach();
@@ -66,11 +69,13 @@ void FooterSums::clearStatement()
 
 bool FooterSums::usesDatabase() const
 {
-    return m_dbValid && m_rs && !m_rs->isFullyFetched() && !m_rs->isFiltered();
+    // Pending changes are not in the database yet: then the rows read so far, as changed.
+    return m_dbValid && !m_pending && m_rs && !m_rs->isFullyFetched() && !m_rs->isFiltered();
 }
 
 void FooterSums::refreshFromDatabase()
 {
+    notePending();
     m_dbSums.clear();
     m_dbValid = false;
     // Without a statement of its own the footer sums what the record set's query selects, so
@@ -113,6 +118,11 @@ void FooterSums::refreshFromDatabase()
     Q_EMIT changed();
 }
 
+void FooterSums::notePending()
+{
+    m_pending = m_rs && m_rs->pendingChangeCount() > 0;
+}
+
 double FooterSums::valueOf(int row, int field) const
 {
     if (!m_rs || field < 0)
@@ -129,6 +139,7 @@ double FooterSums::valueOf(int row, int field) const
 
 void FooterSums::rebuild()
 {
+    notePending();
     QList<QPair<int, int>> before;
     for (const Track& t : std::as_const(m_tracks))
         before.append({t.column, t.field});
@@ -161,6 +172,7 @@ void FooterSums::rebuild()
 
 void FooterSums::onInserted(int first, int last)
 {
+    notePending();
     for (Track& t : m_tracks) {
         if (t.field < 0)
             continue;
@@ -189,7 +201,9 @@ void FooterSums::onAboutToRemove(int first, int last)
 
 void FooterSums::onDataChanged(int first, int last)
 {
-    bool any = false;
+    const bool wasPending = m_pending;
+    notePending();
+    bool any = wasPending != m_pending;
     for (Track& t : m_tracks) {
         if (t.field < 0)
             continue;

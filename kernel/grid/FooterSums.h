@@ -70,6 +70,8 @@ private:
     QVariantList m_params;
     QHash<int, double> m_dbSums; // by column
     bool m_dbValid = false;
+    bool m_pending = false; // the record set holds unapplied changes (checked as rows change)
+    void notePending();
 };
 
 } // namespace lumeno::grid

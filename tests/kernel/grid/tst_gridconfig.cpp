@@ -498,12 +498,15 @@ private Q_SLOTS:
         QCOMPARE(rs.recordCount(), 30);
         QVERIFY(!sums.hasSum(0));
         QVERIFY(sums.hasSum(1));
-        // 1.25 * (1 + ... + 30)
-        QCOMPARE(sums.sum(1), 1.25 * 465);
-        QCOMPARE(sums.sumText(1), QStringLiteral("581.25"));
-        rs.fetchPacket();
-        QCOMPARE(sums.sum(1), 1.25 * 1830); // 60 rows
+        // The record set's own query gives the sum of every row from the start.
+        QVERIFY(sums.usesDatabase());
+        QCOMPARE(sums.sum(1), total);
+        QCOMPARE(sums.sumText(1), QString::number(total, 'f', 2));
+        rs.fetchPacket(); // 60 rows
+        QCOMPARE(sums.sum(1), total);
+        // Pending changes are not in the database yet: the rows read so far, as changed.
         rs.setValue(0, QStringLiteral("GoodsQDPrice"), 101.25); // was 1.25
+        QVERIFY(!sums.usesDatabase());
         QCOMPARE(sums.sum(1), 1.25 * 1830 + 100);
         rs.deleteRecord(1); // 2.50
         QCOMPARE(sums.sum(1), 1.25 * 1830 + 100 - 2.5);
@@ -511,7 +514,8 @@ private Q_SLOTS:
         QCOMPARE(sums.sum(1), 1.25 * 1830 + 100 - 2.5 + 10);
         rs.revertRecord(appended);
         rs.cancelUpdates();
-        QCOMPARE(sums.sum(1), 1.25 * 1830);
+        QVERIFY(sums.usesDatabase());
+        QCOMPARE(sums.sum(1), total);
 
         // With the statement: the database's sum for every row while some are not fetched.
         sums.setStatement(&db, sql, {0});
