@@ -103,13 +103,18 @@ void RegisterController::open()
         openQuery(QStringLiteral("SELECT * FROM ") + m_d.table + QStringLiteral(" ORDER BY ") + table->keyColumns().value(0), {});
 }
 
-void RegisterController::showOnly(const QString& code)
+bool RegisterController::showOnly(const QString& code)
 {
-    if (m_editing)
+    // What is being typed is not dropped unasked.
+    if (m_editing) {
+        if (!m_messages.question(QStringLiteral("当前记录尚未保存，放弃所做的修改并显示所选记录吗？")))
+            return false;
         cancel();
+    }
     openQuery(
         QStringLiteral("SELECT * FROM ") + m_d.table + QStringLiteral(" WHERE ") + m_d.codeColumn() + QStringLiteral(" = ?"),
         {code});
+    return true;
 }
 
 void RegisterController::setEditing(bool on)
@@ -136,6 +141,13 @@ QVariant RegisterController::value(const QString& column) const
     return m_records->value(m_current, column);
 }
 
+QVariant RegisterController::editValue(const QString& column) const
+{
+    if (m_editRow < 0 || m_editRow >= m_records->recordCount() || m_records->fieldIndex(column) < 0)
+        return {};
+    return m_records->value(m_editRow, column);
+}
+
 void RegisterController::setValue(const QString& column, const QVariant& v)
 {
     if (m_current < 0 || isReadOnly(column))
@@ -145,7 +157,8 @@ void RegisterController::setValue(const QString& column, const QVariant& v)
 
 bool RegisterController::isReadOnly(const QString& column) const
 {
-    if (!m_editing)
+    // In edit, only the record being edited takes input; others are looked at.
+    if (!m_editing || m_current != m_editRow)
         return true;
     return m_d.standardColumns && m_d.standardColumnNames().contains(column, Qt::CaseInsensitive);
 }
@@ -179,6 +192,7 @@ bool RegisterController::newRecord()
         return false;
     const int row = m_records->appendRecord();
     m_current = row;
+    m_editRow = row;
     setEditing(true);
     if (m_d.standardColumns) {
         const QDate date = m_session.YeWuDate.isValid() ? m_session.YeWuDate.date() : QDate::currentDate();
@@ -206,6 +220,7 @@ bool RegisterController::edit()
         return false;
     }
     m_newRecord = false;
+    m_editRow = m_current;
     setEditing(true);
     return true;
 }
@@ -279,25 +294,26 @@ bool RegisterController::remove()
 
 bool RegisterController::save()
 {
-    if (!m_editing || m_current < 0)
+    if (!m_editing || m_editRow < 0)
         return false;
     for (const QString& column : std::as_const(m_d.required)) {
-        if (isEmptyValue(value(column))) {
+        if (isEmptyValue(editValue(column))) {
             m_messages.information(m_d.requiredMessage);
+            setCurrent(m_editRow); // back on the record that lacks it
             return false;
         }
     }
-    const QDate date = value(m_d.dateColumn()).toDate();
+    const QDate date = editValue(m_d.dateColumn()).toDate();
     // A number taken meanwhile by another workstation is drawn again, a few times at most.
     for (int attempt = 0;; ++attempt) {
         if (m_newRecord && m_d.standardColumns)
-            m_records->setValue(m_current, m_d.codeColumn(), drawNumber(date));
+            m_records->setValue(m_editRow, m_d.codeColumn(), drawNumber(date));
         try {
             Transaction transaction(m_db);
             m_records->writeUpdates();
             if (m_d.hasLines()) {
                 // lines carry the code the record is stored under
-                const QVariant code = value(m_d.codeColumn());
+                const QVariant code = editValue(m_d.codeColumn());
                 for (int line = 0; line < m_lines->recordCount(); ++line)
                     if (m_lines->value(line, m_d.lines.linkColumn) != code)
                         m_lines->setValue(line, m_d.lines.linkColumn, code);
@@ -309,7 +325,7 @@ bool RegisterController::save()
                 m_lines->acceptWritten();
             break;
         } catch (const ApplyError& e) {
-            const QString code = value(m_d.codeColumn()).toString();
+            const QString code = editValue(m_d.codeColumn()).toString();
             const bool taken = m_newRecord && m_d.standardColumns
                 && m_db.scalar(QStringLiteral("SELECT count(*) FROM ") + m_d.table + QStringLiteral(" WHERE ") + m_d.codeColumn()
                                + QStringLiteral(" = ?"),
@@ -327,6 +343,7 @@ bool RegisterController::save()
         }
     }
     m_newRecord = false;
+    m_editRow = -1;
     setEditing(false);
     Q_EMIT currentChanged();
     return true;
@@ -339,6 +356,7 @@ void RegisterController::cancel()
     m_records->cancelUpdates();
     m_lines->cancelUpdates();
     m_newRecord = false;
+    m_editRow = -1;
     if (m_current >= m_records->recordCount())
         m_current = m_records->recordCount() - 1;
     setEditing(false);
@@ -348,6 +366,10 @@ void RegisterController::cancel()
 bool RegisterController::audit()
 {
     if (!m_d.hasAudit || (m_editing && !m_d.auditInEdit) || denied(m_d.auditCode))
+        return false;
+    // In edit the edit is saved first, with every check of Save; what the database refuses
+    // stays in edit as Save leaves it, and nothing is audited.
+    if (m_editing && !save())
         return false;
     if (m_current < 0 || isEmptyValue(value(m_d.codeColumn())))
         return false;

@@ -43,7 +43,7 @@ public:
     // FormCreate and FormShow: the operator's own records, newest first; browse state.
     void open();
     // View from the search form: just that record.
-    void showOnly(const QString& code);
+    bool showOnly(const QString& code);
 
     bool isEditing() const { return m_editing; }
     bool isNewRecord() const { return m_newRecord; }
@@ -96,6 +96,10 @@ private:
     bool m_editing = false;
     bool m_newRecord = false;
     int m_current = -1;
+    // The record New, Copy or Edit started on: Save, the number and the editors work on it even
+    // when the user looks at other records in edit.
+    int m_editRow = -1;
+    QVariant editValue(const QString& column) const;
 };
 
 } // namespace lumeno::forms

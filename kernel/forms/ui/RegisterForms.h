@@ -47,7 +47,7 @@ public:
 
     void find(); // "查找 &F": the companion search form, owned by this form
     void exportList(); // "导出 &E"
-    void showOnly(const QString& code) { m_controller->showOnly(code); }
+    bool showOnly(const QString& code) { return m_controller->showOnly(code); }
 
 private:
     void showRecord();

@@ -103,6 +103,54 @@ private Q_SLOTS:
         QCOMPARE(f.count(), 2);
     }
 
+    // Navigation and Audit stay enabled in edit: looking at another record neither moves the
+    // edit nor lets it be typed into, Save draws the number for the new record and checks it,
+    // and Audit in edit saves first; a View from the search asks before dropping an edit.
+    void editStaysWithItsRecord()
+    {
+        Fixture f;
+        f.addCar(QStringLiteral("YC-OLD"), QStringLiteral("Admin"), QDate(2026, 12, 1));
+        f.reg->open();
+        QVERIFY(f.reg->newRecord());
+        const int edited = f.reg->current();
+        f.reg->setValue(QStringLiteral("PCarType"), QStringLiteral("公务"));
+        f.reg->first();
+        QVERIFY(f.reg->current() != edited);
+        QCOMPARE(f.reg->value(QStringLiteral("PCarCode")).toString(), QStringLiteral("YC-OLD"));
+        QVERIFY(f.reg->isReadOnly(QStringLiteral("PCarPlate")));
+        f.reg->setValue(QStringLiteral("PCarPlate"), QStringLiteral("沪Z9")); // ignored: not the record in edit
+        // The new record lacks its plate: Save says so and shows it again.
+        QVERIFY(!f.reg->save());
+        QCOMPARE(f.messages.lastText(), QStringLiteral("用车类型、车牌号码为必填项目！"));
+        QCOMPARE(f.reg->current(), edited);
+        f.reg->setValue(QStringLiteral("PCarPlate"), QStringLiteral("沪B2"));
+        f.reg->first();
+        QVERIFY(f.reg->audit()); // saves the new record, then audits the one shown
+        QVERIFY(!f.reg->isEditing());
+        QCOMPARE(f.t.db()
+                     .scalar(QStringLiteral("SELECT PCarCode FROM TPrivateCar WHERE PCarPlate = ?"), {QStringLiteral("沪B2")})
+                     .toString(),
+            QStringLiteral("YC-20261212-0001"));
+        QCOMPARE(f.t.db()
+                     .scalar(QStringLiteral("SELECT PCarAuditor FROM TPrivateCar WHERE PCarCode = ?"), {QStringLiteral("YC-OLD")})
+                     .toString(),
+            QStringLiteral("Admin"));
+        QCOMPARE(f.t.db()
+                     .scalar(QStringLiteral("SELECT PCarPlate FROM TPrivateCar WHERE PCarCode = ?"), {QStringLiteral("YC-OLD")})
+                     .toString(),
+            QStringLiteral("沪A1"));
+
+        // View while editing: asked first; No keeps the edit.
+        QVERIFY(f.reg->newRecord());
+        f.messages.answer(MessageButton::Cancel);
+        QVERIFY(!f.reg->showOnly(QStringLiteral("YC-OLD")));
+        QVERIFY(f.reg->isEditing());
+        f.messages.answer(MessageButton::Ok);
+        QVERIFY(f.reg->showOnly(QStringLiteral("YC-OLD")));
+        QVERIFY(!f.reg->isEditing());
+        QCOMPARE(f.reg->records().recordCount(), 1);
+    }
+
     void cancelUsesNoNumberAndCopyTakesOnlyDescriptiveColumns()
     {
         Fixture f;
