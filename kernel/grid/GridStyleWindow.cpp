@@ -7,6 +7,7 @@
 #include "kernel/grid/DataGrid.h"
 #include "kernel/grid/DropDownHost.h"
 #include "kernel/session/Messages.h"
+#include "kernel/ui/Accelerators.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -465,6 +466,7 @@ void GridStyleWindow::buildToolbar(QWidget* host)
     auto* l = new QHBoxLayout(host);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(bar);
+    lumeno::ui::installAccelerators(host, bar);
     l->addStretch();
 }
 

@@ -7,6 +7,7 @@
 #include "kernel/forms/ui/ProgressDialog.h"
 #include "kernel/grid/DataGrid.h"
 #include "kernel/session/Messages.h"
+#include "kernel/ui/Accelerators.h"
 #include "kernel/windows/PrintGrid.h"
 
 #include <QLabel>
@@ -92,6 +93,7 @@ BillSetWindow::BillSetWindow(WindowContext context, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolbar);
+    lumeno::ui::installAccelerators(this, toolbar);
     layout->addWidget(pages);
     resize(900, 500);
     setEditing(false);

@@ -10,6 +10,7 @@
 #include "kernel/forms/ui/ProgressDialog.h"
 #include "kernel/grid/DataGrid.h"
 #include "kernel/session/Messages.h"
+#include "kernel/ui/Accelerators.h"
 #include "kernel/windows/PrintGrid.h"
 
 #include <QComboBox>
@@ -191,6 +192,7 @@ LogWindow::LogWindow(WindowContext context, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolbar);
+    lumeno::ui::installAccelerators(this, toolbar);
     layout->addLayout(filters);
     layout->addWidget(m_grid, 1);
     layout->addWidget(m_count);

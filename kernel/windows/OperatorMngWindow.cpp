@@ -7,6 +7,7 @@
 #include "kernel/grid/DataGrid.h"
 #include "kernel/grid/GridLayout.h"
 #include "kernel/session/Messages.h"
+#include "kernel/ui/Accelerators.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -150,6 +151,7 @@ OperatorPage::OperatorPage(WindowContext& context, bool roles, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolbar);
+    lumeno::ui::installAccelerators(this, toolbar);
     layout->addLayout(form);
     layout->addWidget(splitter, 1);
 

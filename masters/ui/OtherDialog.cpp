@@ -2,6 +2,7 @@
 
 #include "kernel/db/DbError.h"
 #include "kernel/session/Messages.h"
+#include "kernel/ui/Accelerators.h"
 #include "kernel/ui/RotatingTips.h"
 #include "masters/model/OtherDictEditor.h"
 
@@ -72,6 +73,7 @@ OtherDialog::OtherDialog(windows::WindowContext context, const QString& otherTyp
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolbar);
+    lumeno::ui::installAccelerators(this, toolbar);
     layout->addLayout(form);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_counter);

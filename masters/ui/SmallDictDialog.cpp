@@ -3,6 +3,7 @@
 #include "kernel/db/DbError.h"
 #include "kernel/grid/DataGrid.h"
 #include "kernel/session/Messages.h"
+#include "kernel/ui/Accelerators.h"
 #include "kernel/ui/KeyComboBox.h"
 
 #include <QAction>
@@ -116,6 +117,7 @@ SmallDictDialog::SmallDictDialog(const SmallDictDescription& description, window
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolbar);
+    lumeno::ui::installAccelerators(this, toolbar);
     layout->addLayout(form);
     layout->addWidget(m_grid, 1);
     layout->addWidget(m_counter);

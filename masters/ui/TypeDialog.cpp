@@ -2,6 +2,7 @@
 
 #include "kernel/db/DbError.h"
 #include "kernel/session/Messages.h"
+#include "kernel/ui/Accelerators.h"
 #include "kernel/ui/RotatingTips.h"
 #include "masters/model/TypeEditor.h"
 
@@ -100,6 +101,7 @@ TypeDialog::TypeDialog(windows::WindowContext context, const QString& group, boo
     body->addLayout(right, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolbar);
+    lumeno::ui::installAccelerators(this, toolbar);
     layout->addLayout(body, 1);
 
     connect(m_editor.get(), &TypeEditor::stateChanged, this, &TypeDialog::refresh);

@@ -1,6 +1,7 @@
 #include "reports/preview/ReportPreview.h"
 
 #include "kernel/session/Messages.h"
+#include "kernel/ui/Accelerators.h"
 #include "reports/engine/ReportError.h"
 #include "reports/engine/ReportPainter.h"
 
@@ -123,6 +124,7 @@ ReportPreview::ReportPreview(PreparedReport report, Messages& messages, QWidget*
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolBar);
+    lumeno::ui::installAccelerators(this, m_toolBar);
     layout->addWidget(m_scroll, 1);
 
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int v) { setCurrentPage(v - 1); });

@@ -15,6 +15,7 @@
 #include "tools/datagen/DemoData.h"
 #include "wiring/Wiring.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QMenu>
@@ -107,6 +108,14 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         test::screenshot(main, QStringLiteral("car-use-register.png"));
 
+        // The letters of the captions are keys: Alt+E edits, Alt+U (取消 &U) cancels.
+        main->show();
+        QApplication::setActiveWindow(main);
+        reg->grid()->view()->setFocus();
+        QTest::keyClick(reg->grid()->view(), Qt::Key_E, Qt::AltModifier);
+        QVERIFY(reg->controller().isEditing());
+        QTest::keyClick(reg->grid()->view(), Qt::Key_U, Qt::AltModifier);
+        QVERIFY(!reg->controller().isEditing());
         QVERIFY(reg->controller().edit());
         QCoreApplication::processEvents();
         QVERIFY(enabled("btnSave") && enabled("btnCancel") && !enabled("btnNew") && !enabled("btnPrint"));

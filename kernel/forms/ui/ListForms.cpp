@@ -10,6 +10,7 @@
 #include "kernel/grid/DataGrid.h"
 #include "kernel/grid/GridLayout.h"
 #include "kernel/session/Messages.h"
+#include "kernel/ui/Accelerators.h"
 #include "kernel/ui/RotatingTips.h"
 
 #include <QCheckBox>
@@ -263,6 +264,7 @@ ListForm::ListForm(const ListDescriptor& d, FormServices services, DialogFactory
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolbar);
+    lumeno::ui::installAccelerators(this, toolbar);
     layout->addWidget(body, 1);
     layout->addWidget(bottom);
 
@@ -454,6 +456,7 @@ ListDialog::ListDialog(ListController& list, FormServices services, QWidget* par
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 4);
     layout->addWidget(toolbar);
+    lumeno::ui::installAccelerators(this, toolbar);
     layout->addWidget(m_sheets, 1);
     layout->addWidget(m_tips);
 

@@ -9,6 +9,7 @@
 #include "kernel/grid/DataGrid.h"
 #include "kernel/grid/GridLayout.h"
 #include "kernel/session/Messages.h"
+#include "kernel/ui/Accelerators.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -214,6 +215,7 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolbar);
+    lumeno::ui::installAccelerators(this, toolbar);
     layout->addWidget(body, 1);
     layout->addWidget(tips);
 
@@ -359,6 +361,7 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolbar);
+    lumeno::ui::installAccelerators(this, toolbar);
     layout->addWidget(panel);
     layout->addWidget(m_grid, 1);
 }

@@ -5,6 +5,7 @@
 #include "kernel/grid/ApplyGridConfig.h"
 #include "kernel/grid/DataGrid.h"
 #include "kernel/session/Messages.h"
+#include "kernel/ui/Accelerators.h"
 #include "reports/designer/ui/DesignerWidget.h"
 #include "reports/designer/ui/DesignerWindow.h"
 #include "reports/engine/ReportError.h"
@@ -157,6 +158,7 @@ TemplateManagerWindow::TemplateManagerWindow(db::Database& db, Messages& message
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addWidget(toolbar);
+    lumeno::ui::installAccelerators(this, toolbar);
     rightLayout->addWidget(m_entryGrid, 1);
     rightLayout->addLayout(form);
     auto* splitter = new QSplitter(this);
