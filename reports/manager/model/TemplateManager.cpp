@@ -181,8 +181,13 @@ bool TemplateManager::newEntry()
 {
     if (!isEnabled(Button::New))
         return false;
+    // After the highest number, not the count: with 1 and 3 left by a delete, the count would
+    // give a second 3, whose entry no print menu could ever reach.
+    int next = 1;
+    for (int r = 0; r < entryCount(); ++r)
+        next = std::max(next, m_entries->value(r, kMniID).toInt() + 1);
     const int row = m_entries->appendRecord(
-        {{QStringLiteral("PrintID"), printId()}, {kMniID, entryCount() + 1}, {QStringLiteral("mniCaption"), QString()},
+        {{QStringLiteral("PrintID"), printId()}, {kMniID, next}, {QStringLiteral("mniCaption"), QString()},
             {QStringLiteral("mniHotkey"), QString()}, {QStringLiteral("mniFr3Name"), QString()}});
     m_editing = true;
     m_entryRow = row;

@@ -244,6 +244,19 @@ private Q_SLOTS:
         QCOMPARE(f.m.testItems()[1].name, QStringLiteral("mni2"));
     }
 
+    // A new entry after a delete takes the next number after the highest, not a second 3.
+    void newEntryAfterADeleteGetsAFreeNumber()
+    {
+        Fixture f;
+        QVERIFY(f.m.edit());
+        f.m.setEntryRow(1);
+        QVERIFY(f.m.deleteEntry());
+        QVERIFY(f.m.save());
+        QCOMPARE(stored(f.t.db(), kCarUse), (QStringList{"一=1", "三=3"}));
+        QVERIFY(f.m.newEntry());
+        QCOMPARE(f.m.entryMniID(f.m.entryRow()), 4);
+    }
+
     // Moving applies pending edits with it; a new entry moved before Save gets its place.
     void moveTakesPendingChangesAlong()
     {
