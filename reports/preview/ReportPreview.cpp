@@ -125,6 +125,23 @@ ReportPreview::ReportPreview(PreparedReport report, Messages& messages, QWidget*
     layout->setSpacing(0);
     layout->addWidget(m_toolBar);
     lumeno::ui::installAccelerators(this, m_toolBar);
+    // What the preparation had to cut or could not compute is said above the pages, so that a
+    // clipped clause or a blank figure is not printed unnoticed.
+    m_warnings = new QLabel(this);
+    m_warnings->setObjectName(QStringLiteral("lblWarnings"));
+    m_warnings->setWordWrap(true);
+    m_warnings->setStyleSheet(QStringLiteral("QLabel { background: #FFF4CE; color: #5C4400; padding: 4px 8px; }"));
+    if (!m_report.warnings.isEmpty()) {
+        const qsizetype shown = std::min<qsizetype>(3, m_report.warnings.size());
+        QString text = QStringLiteral("报表准备时有 %1 处提示：").arg(m_report.warnings.size())
+            + m_report.warnings.mid(0, shown).join(QStringLiteral("；"));
+        if (m_report.warnings.size() > shown)
+            text += QStringLiteral("……");
+        m_warnings->setText(text);
+        m_warnings->setToolTip(m_report.warnings.join(u'\n'));
+    }
+    m_warnings->setVisible(!m_report.warnings.isEmpty());
+    layout->addWidget(m_warnings);
     layout->addWidget(m_scroll, 1);
 
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int v) { setCurrentPage(v - 1); });

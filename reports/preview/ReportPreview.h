@@ -55,6 +55,7 @@ public:
     bool printTo(QPrinter& printer, int fromPage = 1, int toPage = 0);
 
     QAction* printAction() const { return m_print; }
+    QLabel* warningsLabel() const { return m_warnings; } // hidden when the report has none
     QAction* pdfAction() const { return m_pdf; }
     QAction* pngAction() const { return m_png; }
 
@@ -82,6 +83,7 @@ private:
     PageCanvas* m_canvas = nullptr;
     QSpinBox* m_pageBox = nullptr;
     QLabel* m_pageTotal = nullptr;
+    QLabel* m_warnings = nullptr;
     QComboBox* m_zoomBox = nullptr;
     QAction* m_first = nullptr;
     QAction* m_prior = nullptr;

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QPrinter>
 #include <QProcess>
 #include <QScrollArea>
@@ -58,6 +59,24 @@ QString pdfText(const QString& path, int page)
 class TestPreview : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // What the preparation cut or could not compute is shown above the pages; nothing when
+    // there is none.
+    void warningsAreShown()
+    {
+        PreparedReport clean = threePages();
+        ScriptedMessages none;
+        ReportPreview quiet(clean, none);
+        QVERIFY(quiet.warningsLabel()->isHidden());
+        PreparedReport report = threePages();
+        report.warnings << QStringLiteral("条款栏超出本页，超出部分已截去") << QStringLiteral("金额无法计算")
+                        << QStringLiteral("三") << QStringLiteral("四");
+        ScriptedMessages messages;
+        ReportPreview preview(report, messages);
+        QVERIFY(!preview.warningsLabel()->isHidden());
+        QVERIFY(preview.warningsLabel()->text().startsWith(QStringLiteral("报表准备时有 4 处提示：条款栏超出本页")));
+        QVERIFY(preview.warningsLabel()->toolTip().contains(QStringLiteral("四")));
+    }
+
     void navigationAndZoom()
     {
         ScriptedMessages messages;
