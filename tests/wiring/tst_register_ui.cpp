@@ -16,6 +16,7 @@
 #include "wiring/Wiring.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QMenu>
@@ -130,6 +131,22 @@ private Q_SLOTS:
         search->findChild<QDateEdit*>(QStringLiteral("edtBDate"))->setDate(QDate::currentDate().addYears(-1));
         search->find();
         QCOMPARE(search->controller().results().recordCount(), 30);
+        // Without a start date every older record counts as well; the end date still holds.
+        search->findChild<QCheckBox*>(QStringLiteral("chkBDate"))->setChecked(false);
+        QVERIFY(!search->findChild<QDateEdit*>(QStringLiteral("edtBDate"))->isEnabled());
+        QVERIFY(!search->controller().dateFrom().isValid());
+        search->find();
+        QCOMPARE(search->controller().results().recordCount(), 30);
+        search->findChild<QDateEdit*>(QStringLiteral("edtEDate"))->setDate(QDate::currentDate().addYears(-2));
+        search->find();
+        QCOMPARE(search->controller().results().recordCount(), 0);
+        search->findChild<QCheckBox*>(QStringLiteral("chkEDate"))->setChecked(false);
+        search->find();
+        QCOMPARE(search->controller().results().recordCount(), 30);
+        search->findChild<QCheckBox*>(QStringLiteral("chkBDate"))->setChecked(true);
+        search->findChild<QCheckBox*>(QStringLiteral("chkEDate"))->setChecked(true);
+        search->findChild<QDateEdit*>(QStringLiteral("edtEDate"))->setDate(QDate::currentDate());
+        search->find();
         QCoreApplication::processEvents();
         test::screenshot(main, QStringLiteral("car-use-search.png"));
         QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.lastText()));

@@ -11,6 +11,7 @@
 #include "kernel/session/Messages.h"
 #include "kernel/ui/Accelerators.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -328,25 +329,33 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
         if (++col == 4)
             ++row, col = 0;
     }
-    auto dateBox = [&](const char* name, const QString& caption, int c) {
+    // Each date's caption is a check box: cleared, the search has no condition on that side.
+    auto dateBox = [&](const char* name, const char* checkName, const QString& caption, int c) {
         auto* e = new QDateEdit(panel);
         e->setObjectName(QLatin1String(name));
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        form->addWidget(new QLabel(caption, panel), row + 1, c * 2);
+        auto* use = new QCheckBox(caption, panel);
+        use->setObjectName(QLatin1String(checkName));
+        use->setChecked(true);
+        connect(use, &QCheckBox::toggled, e, &QWidget::setEnabled);
+        form->addWidget(use, row + 1, c * 2);
         form->addWidget(e, row + 1, c * 2 + 1);
-        return e;
+        return std::pair{use, e};
     };
     // The editors share the width evenly, whatever their kind.
     for (int c = 0; c < 4; ++c)
         form->setColumnStretch(c * 2 + 1, 1);
-    QDateEdit* from = dateBox("edtBDate", QStringLiteral("日期始于："), 0);
-    QDateEdit* to = dateBox("edtEDate", QStringLiteral("日期止于："), 1);
+    const auto [useFrom, from] = dateBox("edtBDate", "chkBDate", QStringLiteral("日期始于："), 0);
+    const auto [useTo, to] = dateBox("edtEDate", "chkEDate", QStringLiteral("日期止于："), 1);
     m_controller->resetDates();
     from->setDate(m_controller->dateFrom());
     to->setDate(m_controller->dateTo());
     connect(from, &QDateEdit::dateChanged, this, [this](const QDate& dt) { m_controller->setDateFrom(dt); });
     connect(to, &QDateEdit::dateChanged, this, [this](const QDate& dt) { m_controller->setDateTo(dt); });
+    connect(
+        useFrom, &QCheckBox::toggled, this, [this, from](bool on) { m_controller->setDateFrom(on ? from->date() : QDate()); });
+    connect(useTo, &QCheckBox::toggled, this, [this, to](bool on) { m_controller->setDateTo(on ? to->date() : QDate()); });
     connect(m_criteria, &FormEditors::edited, this,
         [this](const QString& column, const QVariant& v) { m_controller->setCriterion(column, v.toString()); });
     if (auto* enter = qobject_cast<QComboBox*>(m_criteria->editor(d.enterCriterion)); enter && enter->lineEdit())
