@@ -325,6 +325,16 @@ void RecordSet::setValue(int row, const QString& field, const QVariant& value)
     setValue(row, f, value);
 }
 
+int RecordSet::appendRow(Row row)
+{
+    m_rows.append(std::move(row));
+    const int at = int(m_view.size());
+    beginInsertRows({}, at, at);
+    m_view.append(int(m_rows.size() - 1));
+    endInsertRows();
+    return at;
+}
+
 int RecordSet::appendStoredRecord(const QVariantMap& values)
 {
     if (!m_open)
@@ -336,12 +346,7 @@ int RecordSet::appendStoredRecord(const QVariantMap& values)
             r.values[f] = it.value();
     }
     r.state = RowState::Unchanged;
-    m_rows.append(std::move(r));
-    const int row = int(m_view.size());
-    beginInsertRows({}, row, row);
-    m_view.append(int(m_rows.size() - 1));
-    endInsertRows();
-    return row;
+    return appendRow(std::move(r));
 }
 
 int RecordSet::appendRecord(const QVariantMap& values)
@@ -363,12 +368,7 @@ int RecordSet::appendRecord(const QVariantMap& values)
         r.values[f] = it.value();
     }
     r.state = RowState::Inserted;
-    m_rows.append(std::move(r));
-    const int row = int(m_view.size());
-    beginInsertRows({}, row, row);
-    m_view.append(int(m_rows.size() - 1));
-    endInsertRows();
-    return row;
+    return appendRow(std::move(r));
 }
 
 void RecordSet::deleteRecord(int row)

@@ -159,6 +159,7 @@ private:
     int fetchRows(int limit); // appends up to limit rows (all when <= 0); returns count
     void closeCursor();
     void rebuildView();
+    int appendRow(Row row); // at the end of the view; returns its view row
     bool accepts(const Row& row) const;
     QVariant normalize(int field, const QVariant& raw) const;
     QVariant keyValue(const Row& row, int field) const;

@@ -24,31 +24,52 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <memory>
+
 using namespace lumeno;
+
+namespace {
+
+// A home whose account set `fill` prepares, and the program logged in on it as Admin.
+struct LoggedIn {
+    QTemporaryDir dir;
+    AppHome home{dir.path()};
+    test::ScriptedMessages messages;
+    std::unique_ptr<shell::Shell> shell;
+
+    explicit LoggedIn(const std::function<void(db::Database&)>& fill)
+    {
+        home.ensure();
+        {
+            db::Database db(db::ConnectionInfo::sqlite(home.defaultAccountSet()), &db::Schema::account());
+            db.open();
+            fill(db);
+        }
+        shell = std::make_unique<shell::Shell>(home, messages);
+        wiring::wireAll(*shell);
+        shell->start(0);
+        shell->loginWindow()->userCombo()->setCurrentText(QStringLiteral("Admin"));
+        if (!shell->loginWindow()->tryLogin())
+            qFatal("login failed");
+    }
+};
+
+} // namespace
 
 class TestRegisterUi : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void registerSearchAndView()
     {
-        QTemporaryDir dir;
-        AppHome home(dir.path());
-        home.ensure();
-        {
-            db::Database db(db::ConnectionInfo::sqlite(home.defaultAccountSet()), &db::Schema::account());
-            db.open();
+        LoggedIn app([](db::Database& db) {
             const QDate today = QDate::currentDate();
             db.insert(QStringLiteral("TPrivateCar"),
                 {{"PCarCode", "YC-A"}, {"PCarMaker", "Admin"}, {"PCarDate", today}, {"PCarType", "公务用车"}});
             db.insert(QStringLiteral("TPrivateCar"),
                 {{"PCarCode", "YC-B"}, {"PCarMaker", "李四"}, {"PCarDate", today}, {"PCarType", "私车公用"}});
-        }
-        test::ScriptedMessages messages;
-        shell::Shell shell(home, messages);
-        wiring::wireAll(shell);
-        shell.start(0);
-        shell.loginWindow()->userCombo()->setCurrentText(QStringLiteral("Admin"));
-        QVERIFY(shell.loginWindow()->tryLogin());
+        });
+        shell::Shell& shell = *app.shell;
         shell::MainWindow* main = shell.mainWindow();
         QAction* open = main->commandAction(QStringLiteral("nviPrivateCar"));
         QVERIFY(open->isEnabled());
@@ -81,22 +102,13 @@ private Q_SLOTS:
     // shipped entry, and the search finds every row. Screenshots with LUMENO_SCREENSHOTS.
     void onDemoData()
     {
-        QTemporaryDir dir;
-        AppHome home(dir.path());
-        home.ensure();
-        {
-            db::Database db(db::ConnectionInfo::sqlite(home.defaultAccountSet()), &db::Schema::account());
-            db.open();
+        LoggedIn app([](db::Database& db) {
             datagen::DemoOptions demo;
             demo.registers = 45; // more than a packet: the list keeps reading as it scrolls
             datagen::generateDemoData(db, demo);
-        }
-        test::ScriptedMessages messages;
-        shell::Shell shell(home, messages);
-        wiring::wireAll(shell);
-        shell.start(0);
-        shell.loginWindow()->userCombo()->setCurrentText(QStringLiteral("Admin"));
-        QVERIFY(shell.loginWindow()->tryLogin());
+        });
+        shell::Shell& shell = *app.shell;
+        test::ScriptedMessages& messages = app.messages;
         shell::MainWindow* main = shell.mainWindow();
         main->resize(1280, 800);
         main->commandAction(QStringLiteral("nviPrivateCar"))->trigger();
