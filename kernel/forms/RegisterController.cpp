@@ -242,11 +242,13 @@ bool RegisterController::copy()
     case RegisterDescriptor::CopyMode::Full:
         break;
     }
-    if (denied(m_d.copyCode) || m_current < 0)
+    if (denied(m_d.copyCode))
         return false;
+    // With no record to copy from it is a New with the copied fields empty.
     QVariantMap buffer;
-    for (const QString& column : std::as_const(m_d.copied))
-        buffer.insert(column, value(column));
+    if (m_current >= 0)
+        for (const QString& column : std::as_const(m_d.copied))
+            buffer.insert(column, value(column));
     if (!newRecord())
         return false;
     for (auto it = buffer.cbegin(); it != buffer.cend(); ++it)

@@ -1,8 +1,54 @@
 #include "kernel/ui/KeyComboBox.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWheelEvent>
+
 namespace lumeno::ui {
 
 KeyComboBox::KeyComboBox(QWidget* parent) : QComboBox(parent) { }
+
+void KeyComboBox::setReadOnly(bool on)
+{
+    m_readOnly = on;
+    if (lineEdit())
+        lineEdit()->setReadOnly(on);
+}
+
+void KeyComboBox::showPopup()
+{
+    if (!m_readOnly)
+        QComboBox::showPopup();
+}
+
+void KeyComboBox::keyPressEvent(QKeyEvent* event)
+{
+    if (m_readOnly) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_F4:
+            event->ignore();
+            return;
+        default:
+            break;
+        }
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void KeyComboBox::wheelEvent(QWheelEvent* event)
+{
+    if (m_readOnly) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
+}
 
 void KeyComboBox::setItems(const config::ComboItems& list)
 {

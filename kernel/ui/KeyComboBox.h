@@ -22,8 +22,19 @@ public:
     // Selects the item whose key this is (or puts the text in when none has it).
     void setCurrentKey(const QString& key);
 
+    // Read-only: the text stays as it is shown, the list does not drop down and neither keys
+    // nor the wheel change the choice (a read-only box still looks like one).
+    void setReadOnly(bool on);
+    bool isReadOnly() const { return m_readOnly; }
+    void showPopup() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
 private:
     QStringList m_keys;
+    bool m_readOnly = false;
 };
 
 } // namespace lumeno::ui

@@ -211,7 +211,9 @@ void FormEditors::setReadOnly(const QString& column, bool on)
     else if (auto* a = qobject_cast<QAbstractSpinBox*>(w))
         a->setReadOnly(on);
     else if (auto* c = qobject_cast<QComboBox*>(w)) {
-        if (c->lineEdit())
+        if (auto* k = qobject_cast<ui::KeyComboBox*>(c))
+            k->setReadOnly(on);
+        else if (c->lineEdit())
             c->lineEdit()->setReadOnly(on);
         c->setProperty("readOnly", on);
     } else if (w)

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolBox>
@@ -151,7 +152,10 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
                     m_services.host->showOtherDict(item.otherType, item.title);
             }
     });
-    connect(baseList, &QListWidget::itemClicked, baseList, &QListWidget::itemActivated);
+    // A click opens the editor too, where the style does not already activate on one click
+    // (it would open twice).
+    if (!baseList->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, baseList))
+        connect(baseList, &QListWidget::itemClicked, baseList, &QListWidget::itemActivated);
 
     // the header page of editors
     m_editors = new FormEditors(m_services.db, d.table, this);

@@ -4,6 +4,8 @@
 #include "kernel/forms/ui/FormEditors.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -48,6 +50,27 @@ private Q_SLOTS:
         QTest::keyClicks(box, QStringLiteral("0.375"));
         QVERIFY(!edited.isEmpty());
         QCOMPARE(edited.last().at(1).toDouble(), 0.375);
+    }
+    // A read-only combo box keeps its choice: no drop-down, no keys, no wheel.
+    void readOnlyComboKeepsItsChoice()
+    {
+        test::TestDatabase t;
+        forms::FormEditors editors(t.db(), QStringLiteral("TPrivateCar"));
+        QWidget parent;
+        forms::EditorSpec spec{QStringLiteral("PCarPlate"), QStringLiteral("车牌号码："), forms::EditorSpec::Combo};
+        auto* box = qobject_cast<QComboBox*>(editors.create(spec, &parent));
+        QVERIFY(box);
+        box->addItems({QStringLiteral("沪A1"), QStringLiteral("沪B2")});
+        box->setCurrentIndex(0);
+        editors.setReadOnly(spec.column, true);
+        parent.show();
+        box->showPopup();
+        QVERIFY(!box->view()->isVisible());
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(box->currentIndex(), 0);
+        editors.setReadOnly(spec.column, false);
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(box->currentIndex(), 1);
     }
 };
 

@@ -154,6 +154,11 @@ private Q_SLOTS:
     void cancelUsesNoNumberAndCopyTakesOnlyDescriptiveColumns()
     {
         Fixture f;
+        // Copy with nothing to copy from is a New.
+        QVERIFY(f.reg->copy());
+        QVERIFY(f.reg->isNewRecord());
+        QVERIFY(f.reg->value(QStringLiteral("PCarPlate")).toString().isEmpty());
+        f.reg->cancel();
         QVERIFY(f.reg->newRecord());
         const QString first = f.reg->value(QStringLiteral("PCarCode")).toString();
         f.reg->cancel();
