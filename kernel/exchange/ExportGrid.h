@@ -43,8 +43,9 @@ struct ExportOptions {
 };
 
 inline constexpr const char* kExportDialogTitle = "请选择保存数据的位置及文件格式...";
-inline constexpr const char* kExportFilter = "Excel 工作簿 (*.xlsx);;Comma separated values (*.csv);;HTML file (*.htm);;"
-                                             "Rich Text Format (*.rtf);;Text files (*.txt)";
+inline constexpr const char* kExportFilter
+    = "Microsoft Excel Workbook (*.xlsx);;Comma separated values (*.csv);;HTML file (*.htm);;"
+      "Rich Text Format (*.rtf);;Text files (*.txt)";
 inline constexpr const char* kNothingToExport = "请先查询资料！";
 
 // "xlsx", "csv", "htm", "rtf", "txt".

@@ -26,7 +26,7 @@ namespace lumeno::exchange {
 class WorkbookReader;
 
 inline constexpr const char* kImportOpenTitle = "请选择要导入的 Excel 工作簿";
-inline constexpr const char* kImportOpenFilter = "Excel 工作簿 (*.xlsx *.xls *.XLSX *.XLS)";
+inline constexpr const char* kImportOpenFilter = "Microsoft Excel Workbook (*.xlsx *.xls *.XLSX *.XLS)";
 inline constexpr const char* kMappingCaption = "设置字段映射";
 inline constexpr const char* kProgramFieldTitle = "程序字段";
 inline constexpr const char* kExcelFieldTitle = "Excel字段";

@@ -68,7 +68,8 @@ void ImportWindow::chooseSheet(int index)
     m_mapping->selectSheet(index);
     if (m_sheets->currentIndex() != index)
         m_sheets->setCurrentIndex(index);
-    m_count->setText(m_mapping->rowCountText());
+    // A workbook without a sheet keeps the window's first text.
+    m_count->setText(index < 0 ? QString::fromUtf8(exchange::kInitialCountText) : m_mapping->rowCountText());
     fillFields();
 }
 
