@@ -234,10 +234,13 @@ bool LoginWindow::tryLogin()
     case LoginController::Outcome::NoLink:
         m_messages.information(r.message);
         return false;
-    default:
-        m_messages.error(r.message);
+    case LoginController::Outcome::ConnectionFailed:
+    case LoginController::Outcome::ServerPasswordNeeded:
+        // The driver's own words follow, for whoever looks after the server or the file.
+        m_messages.error(QStringLiteral("无法连接所选链接的帐套，请检查链接设置、数据库文件或数据服务器。\n\n") + r.message);
         return false;
     }
+    return false;
 }
 
 LinkDialog* LoginWindow::linkDialog()

@@ -19,6 +19,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -203,6 +205,17 @@ private Q_SLOTS:
         f.failing = false;
         main->run(command(QStringLiteral("nviQuote")));
         QCOMPARE(f.created, 1);
+    }
+
+    // A link whose account set cannot be opened is explained in the user's words, the driver's
+    // after them.
+    void aMissingAccountSetIsExplained()
+    {
+        Fixture f;
+        QVERIFY(QFile::remove(f.home.defaultAccountSet()));
+        QVERIFY(!f.login());
+        QVERIFY2(f.messages.lastText().startsWith(QStringLiteral("无法连接所选链接的帐套")), qPrintable(f.messages.lastText()));
+        QVERIFY(!QFileInfo::exists(f.home.defaultAccountSet())); // never created by a login
     }
 
     void changeOfOperatorClosesTabsAndRefillsTheSession()
