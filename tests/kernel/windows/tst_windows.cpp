@@ -12,10 +12,12 @@
 #include "kernel/windows/LogWindow.h"
 #include "kernel/windows/OperatorMngWindow.h"
 #include "kernel/windows/PrintGrid.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -125,9 +127,13 @@ private Q_SLOTS:
         QVERIFY(page->field(QStringLiteral("OperatorName"))->isReadOnly());
         QCOMPARE(page->field(QStringLiteral("OperatorName"))->text(), QStringLiteral("Admin"));
         QVERIFY(page->passwordEdit()->text().isEmpty()); // never shown
+        QVERIFY(!page->clearPasswordBox()->isEnabled());
         page->action(QStringLiteral("btnNew"))->trigger();
         QVERIFY(page->manager().isEditing());
         QVERIFY(!page->field(QStringLiteral("OperatorCode"))->isReadOnly());
+        QVERIFY(page->clearPasswordBox()->isEnabled());
+        window.resize(1100, 700);
+        lumeno::test::screenshot(&window, QStringLiteral("operator-management.png"));
         QVERIFY(page->action(QStringLiteral("btnSave"))->isEnabled());
         QVERIFY(!page->action(QStringLiteral("btnNew"))->isEnabled());
         QTest::keyClicks(page->field(QStringLiteral("OperatorCode")), QStringLiteral("0200"));
