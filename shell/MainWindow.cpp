@@ -259,8 +259,12 @@ void MainWindow::run(const Command& command)
             return;
         }
         if (command.kind == CommandKind::Tab) {
-            if (const FormRegistry::TabFactory* factory = m_registry.tab(command.target))
+            if (const FormRegistry::TabFactory* factory = m_registry.tab(command.target)) {
                 openTab(command.tabCaption, command.tabName, *factory);
+                // The tab shows the picture of the command that opened it.
+                if (m_tabs && !command.icon.isEmpty())
+                    m_tabs->setTabIcon(m_tabs->currentIndex(), QIcon::fromTheme(command.icon));
+            }
             return;
         }
         QString argument;
