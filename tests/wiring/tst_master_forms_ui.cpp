@@ -15,6 +15,7 @@
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Shell.h"
+#include "tests/support/LoggedInApp.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/ScriptedMessages.h"
 #include "wiring/Wiring.h"
@@ -84,28 +85,8 @@ QByteArray samplePicture()
     return bytes;
 }
 
-struct App {
-    QTemporaryDir dir;
-    AppHome home{dir.path()};
-    test::ScriptedMessages messages;
-    std::unique_ptr<shell::Shell> shell;
-
-    template <typename Fill> explicit App(Fill fill)
-    {
-        home.ensure();
-        {
-            db::Database db(db::ConnectionInfo::sqlite(home.defaultAccountSet()), &db::Schema::account());
-            db.open();
-            fill(db);
-        }
-        shell = std::make_unique<shell::Shell>(home, messages);
-        wiring::wireAll(*shell);
-        shell->start(0);
-        shell->loginWindow()->userCombo()->setCurrentText(QStringLiteral("Admin"));
-        if (!shell->loginWindow()->tryLogin())
-            qFatal("login failed");
-        shell->mainWindow()->resize(1280, 760);
-    }
+struct App : test::LoggedInApp {
+    template <typename Fill> explicit App(Fill fill) : test::LoggedInApp(fill, QSize(1280, 760)) { }
     forms::ListForm* open(const char* command)
     {
         shell::MainWindow* main = shell->mainWindow();

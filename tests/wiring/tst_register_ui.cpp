@@ -10,6 +10,7 @@
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Shell.h"
+#include "tests/support/LoggedInApp.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tools/datagen/DemoData.h"
@@ -29,33 +30,7 @@
 
 using namespace lumeno;
 
-namespace {
-
-// A home whose account set `fill` prepares, and the program logged in on it as Admin.
-struct LoggedIn {
-    QTemporaryDir dir;
-    AppHome home{dir.path()};
-    test::ScriptedMessages messages;
-    std::unique_ptr<shell::Shell> shell;
-
-    explicit LoggedIn(const std::function<void(db::Database&)>& fill)
-    {
-        home.ensure();
-        {
-            db::Database db(db::ConnectionInfo::sqlite(home.defaultAccountSet()), &db::Schema::account());
-            db.open();
-            fill(db);
-        }
-        shell = std::make_unique<shell::Shell>(home, messages);
-        wiring::wireAll(*shell);
-        shell->start(0);
-        shell->loginWindow()->userCombo()->setCurrentText(QStringLiteral("Admin"));
-        if (!shell->loginWindow()->tryLogin())
-            qFatal("login failed");
-    }
-};
-
-} // namespace
+using LoggedIn = test::LoggedInApp;
 
 class TestRegisterUi : public QObject {
     Q_OBJECT

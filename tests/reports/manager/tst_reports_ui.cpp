@@ -20,6 +20,7 @@
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Shell.h"
+#include "tests/support/LoggedInApp.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tools/datagen/DemoData.h"
@@ -69,37 +70,22 @@ int objectIndex(const Band& band, const QString& name)
     return -1;
 }
 
-struct App {
-    QTemporaryDir dir;
-    AppHome home{dir.path()};
-    test::ScriptedMessages messages;
-    std::unique_ptr<shell::Shell> shell;
-
+struct App : test::LoggedInApp {
     App()
+        : test::LoggedInApp(
+            [](db::Database& db) {
+                datagen::DemoOptions demo;
+                demo.goods = 40;
+                demo.clients = 12;
+                demo.quotes = 4;
+                demo.lines = 5;
+                demo.components = 2;
+                demo.registers = 12;
+                datagen::generateDemoData(db, demo);
+            },
+            QSize(1360, 820))
     {
-        home.ensure();
-        {
-            db::Database db(db::ConnectionInfo::sqlite(home.defaultAccountSet()), &db::Schema::account());
-            db.open();
-            datagen::DemoOptions demo;
-            demo.goods = 40;
-            demo.clients = 12;
-            demo.quotes = 4;
-            demo.lines = 5;
-            demo.components = 2;
-            demo.registers = 12;
-            datagen::generateDemoData(db, demo);
-        }
-        shell = std::make_unique<shell::Shell>(home, messages);
-        wiring::wireAll(*shell);
-        shell->start(0);
-        shell->loginWindow()->userCombo()->setCurrentText(QStringLiteral("Admin"));
-        if (!shell->loginWindow()->tryLogin())
-            qFatal("login failed");
-        shell->mainWindow()->resize(1360, 820);
     }
-    shell::MainWindow* main() const { return shell->mainWindow(); }
-    QAction* command(const char* name) const { return main()->commandAction(QLatin1String(name)); }
 };
 
 } // namespace
