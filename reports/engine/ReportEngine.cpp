@@ -312,6 +312,10 @@ private:
     double m_rowTop = 0;
     double m_rowHeight = 0;
     int m_totalPages = 0; // known in the second pass
+    // Page numbering counts from m_pageBase (the pages before the band that last reset it);
+    // each page keeps the base it was numbered from, for its total in the second pass.
+    int m_pageBase = 0;
+    QList<int> m_pageBases;
     QDateTime m_now;
 };
 
@@ -675,11 +679,11 @@ QVariant Preparer::variableValue(const ExprNode& node)
 {
     switch (node.variable) {
     case ReportVariable::Page:
-        return int(m_pages.size());
+        return int(m_pages.size()) - m_pageBase;
     case ReportVariable::TotalPages:
         // Before the last page is known the text is laid out with the pages so far; it is
         // completed in the second pass.
-        return m_totalPages > 0 ? m_totalPages : int(m_pages.size());
+        return m_totalPages > 0 ? m_totalPages : int(m_pages.size()) - m_pageBase;
     case ReportVariable::Line:
         return m_lines.isEmpty() ? 0 : m_lines.back();
     case ReportVariable::Date:
@@ -980,6 +984,7 @@ void Preparer::startPage()
 {
     const PageSetup& setup = m_template.page;
     m_pages << PreparedPage{setup.paperSize(), setup.landscape, {}, {}};
+    m_pageBases << m_pageBase;
     const int pageNo = int(m_pages.size());
     m_column = 0;
     resetWhere([](const Accumulator& a) { return a.reset == Reset::Page; });
@@ -1039,6 +1044,8 @@ void Preparer::placeBody(CompiledBand* band, bool dataRow)
     closeLabelRow();
     if (band->band->startNewPage && pageHasBody()) {
         finishPage();
+        if (band->band->resetPageNumbers)
+            m_pageBase = int(m_pages.size());
         startPage();
     }
     Content c = render(band);
@@ -1250,8 +1257,14 @@ void Preparer::runDetail(DetailBlock* detail)
 
 void Preparer::patchTotalPages()
 {
-    m_totalPages = int(m_pages.size());
-    for (PreparedPage& page : m_pages) {
+    for (int index = 0; index < m_pages.size(); ++index) {
+        PreparedPage& page = m_pages[index];
+        // The total of the pages numbered from the same base as this one.
+        const int base = m_pageBases.value(index);
+        int end = index + 1;
+        while (end < m_pages.size() && m_pageBases.value(end) == base)
+            ++end;
+        m_totalPages = end - base;
         for (PagePrimitive& p : page.items) {
             if (p.patch < 0)
                 continue;

@@ -489,6 +489,7 @@ QByteArray ReportTemplate::toXml() const
         a.text("condition", b.condition);
         a.flag("repeatOnEveryPage", b.repeatOnEveryPage, bd.repeatOnEveryPage);
         a.flag("startNewPage", b.startNewPage, bd.startNewPage);
+        a.flag("resetPageNumbers", b.resetPageNumbers, bd.resetPageNumbers);
         a.flag("printOnFirstPage", b.printOnFirstPage, bd.printOnFirstPage);
         for (const ReportObject& o : b.objects)
             writeObject(w, o);
@@ -549,6 +550,7 @@ ReportTemplate ReportTemplate::fromXml(const QByteArray& xml)
             b.condition = a.text("condition");
             b.repeatOnEveryPage = a.flag("repeatOnEveryPage", d.repeatOnEveryPage);
             b.startNewPage = a.flag("startNewPage", d.startNewPage);
+            b.resetPageNumbers = a.flag("resetPageNumbers", d.resetPageNumbers);
             b.printOnFirstPage = a.flag("printOnFirstPage", d.printOnFirstPage);
             b.objects = readObjects(r);
             t.bands << b;

@@ -92,6 +92,9 @@ struct Band {
     QString condition; // GroupHeader: a new group starts when this expression changes
     bool repeatOnEveryPage = false; // headers: printed again at the top of each further page
     bool startNewPage = false; // each band begins a page of its own
+    // With startNewPage: page numbers and the page total count anew from each such band, so
+    // that each document of a batch (a quote per master row) reads "page 1 of n" of its own.
+    bool resetPageNumbers = false;
     bool printOnFirstPage = true; // PageHeader, PageFooter
     QList<ReportObject> objects;
 

@@ -1011,6 +1011,7 @@ QList<PropertySpec> DesignerDocument::bandProperties(BandType type)
     if (type == BandType::PageHeader || type == BandType::PageFooter)
         s << spec("printOnFirstPage", "首页打印", T::Bool);
     s << spec("startNewPage", "另起一页", T::Bool);
+    s << spec("resetPageNumbers", "页码重新开始", T::Bool);
     return s;
 }
 
@@ -1255,6 +1256,8 @@ QVariant DesignerDocument::bandProperty(int band, const QString& name) const
         return b.repeatOnEveryPage;
     if (name == QLatin1String("startNewPage"))
         return b.startNewPage;
+    if (name == QLatin1String("resetPageNumbers"))
+        return b.resetPageNumbers;
     if (name == QLatin1String("printOnFirstPage"))
         return b.printOnFirstPage;
     return {};
@@ -1299,6 +1302,8 @@ bool DesignerDocument::setBandProperty(int band, const QString& name, const QVar
         b.repeatOnEveryPage = flag;
     else if (name == QLatin1String("startNewPage"))
         b.startNewPage = flag;
+    else if (name == QLatin1String("resetPageNumbers"))
+        b.resetPageNumbers = flag;
     else if (name == QLatin1String("printOnFirstPage"))
         b.printOnFirstPage = flag;
     return modify(s->caption, [&](ReportTemplate& t, QList<ObjectRef>&) {

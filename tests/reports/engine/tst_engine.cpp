@@ -183,6 +183,50 @@ private Q_SLOTS:
         QCOMPARE(r.pages[4].placements(QStringLiteral("Total")).size(), 1);
     }
 
+    // Documents printed together (a quote per master row): with the reset, each counts its own
+    // pages ("第1页/共2页", "第1页/共1页"); without it, pages run on through the batch.
+    void pageNumbersPerDocument_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("reset per document") << true << QStringList{"1/2", "2/2", "1/1", "1/3", "2/3", "3/3"};
+        QTest::newRow("one run") << false << QStringList{"1/6", "2/6", "3/6", "4/6", "5/6", "6/6"};
+    }
+    void pageNumbersPerDocument()
+    {
+        QFETCH(bool, reset);
+        QFETCH(QStringList, numbers);
+        ReportTemplate t;
+        t.bands << band(BandType::PageFooter, QStringLiteral("Foot"), 10,
+            {text(QStringLiteral("PageNo"), {0, 0, 100, 6}, QStringLiteral("[Page#]/[TotalPages#]"))});
+        Band doc = band(BandType::MasterData, QStringLiteral("Doc"), 10,
+            {text(QStringLiteral("Code"), {0, 0, 100, 6}, QStringLiteral("[d.\"Code\"]"))}, QStringLiteral("d"));
+        doc.startNewPage = true;
+        doc.resetPageNumbers = reset;
+        t.bands << doc;
+        // Each document's lines fill as many pages as it has: 1, 2 and 3 tall blocks.
+        Band lines = band(BandType::DetailData, QStringLiteral("Lines"), 200, {}, QStringLiteral("l"));
+        lines.masterKey = QStringLiteral("Code");
+        lines.detailKey = QStringLiteral("Code");
+        t.bands << lines;
+        ReportEngine engine;
+        engine.setTemplate(t);
+        engine.bindDataset(QStringLiteral("d"),
+            std::make_shared<MemoryDataset>(QStringList{QStringLiteral("Code")},
+                QList<QVariantList>{{QStringLiteral("A")}, {QStringLiteral("B")}, {QStringLiteral("C")}}));
+        engine.bindDataset(QStringLiteral("l"),
+            std::make_shared<MemoryDataset>(QStringList{QStringLiteral("Code")},
+                QList<QVariantList>{{QStringLiteral("A")}, {QStringLiteral("A")}, {QStringLiteral("B")}, {QStringLiteral("C")},
+                    {QStringLiteral("C")}, {QStringLiteral("C")}}));
+        const PreparedReport r = engine.prepare();
+        QStringList shown;
+        for (const PreparedPage& page : r.pages)
+            shown << page.texts(QStringLiteral("PageNo")).value(0);
+        QCOMPARE(shown, numbers);
+        // Written and read back, the template keeps the switch.
+        QCOMPARE(ReportTemplate::fromXml(t.toXml()).bands[1].resetPageNumbers, reset);
+    }
+
     void nothingBelowTheFooter()
     {
         for (const PreparedPage& page : m_list.pages) {
