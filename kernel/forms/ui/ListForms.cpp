@@ -5,6 +5,7 @@
 #include "kernel/exchange/ExportGrid.h"
 #include "kernel/forms/ui/FormEditors.h"
 #include "kernel/forms/ui/FormExport.h"
+#include "kernel/forms/ui/FormParts.h"
 #include "kernel/forms/ui/ProgressDialog.h"
 #include "kernel/forms/ui/RegisterHost.h"
 #include "kernel/grid/DataGrid.h"
@@ -37,23 +38,6 @@
 namespace lumeno::forms {
 
 namespace {
-
-QAction* toolAction(QToolBar* bar, QHash<QString, QAction*>& actions, const QString& caption, const char* name, const char* icon)
-{
-    QAction* a = bar->addAction(QIcon::fromTheme(QLatin1String(icon)), caption);
-    a->setObjectName(QLatin1String(name));
-    actions.insert(QLatin1String(name), a);
-    return a;
-}
-
-QToolBar* makeToolbar(QWidget* parent)
-{
-    auto* toolbar = new QToolBar(parent);
-    toolbar->setObjectName(QStringLiteral("rztlbr1"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    toolbar->setIconSize(QSize(22, 22));
-    return toolbar;
-}
 
 void startTips(QLabel* label, FormServices& s, const QString& group, int seconds)
 {
@@ -92,7 +76,7 @@ ListForm::ListForm(const ListDescriptor& d, FormServices services, DialogFactory
           std::make_unique<ListController>(d, m_services.db, m_services.session, m_services.messages, m_services.noAuthority))
 {
     setObjectName(QStringLiteral("frm") + d.formName.mid(4));
-    QToolBar* toolbar = makeToolbar(this);
+    QToolBar* toolbar = makeFormToolbar(this);
     auto* title = new QLabel(d.title, toolbar);
     title->setObjectName(QStringLiteral("lblTitle"));
     QFont big = title->font();
@@ -209,11 +193,7 @@ ListForm::ListForm(const ListDescriptor& d, FormServices services, DialogFactory
     m_grid = new grid::DataGrid(this);
     m_grid->setObjectName(QStringLiteral("dbgrdh") + d.table.mid(1));
     m_grid->setRecordSet(&c->records());
-    try {
-        m_grid->applyLayout(grid::BuildGridLayout(m_services.db, d.gridId, false));
-    } catch (const db::DbError& e) {
-        m_services.messages.error(e.message());
-    }
+    applyGrid(m_grid, m_services, d.gridId);
     connect(m_grid, &grid::DataGrid::rowDoubleClicked, this, [this] { openDialog(ListEditController::Mode::View); });
     connect(m_grid, &grid::DataGrid::currentRowChanged, this, [this](int r) {
         if (!m_syncing)
@@ -257,16 +237,7 @@ ListForm::ListForm(const ListDescriptor& d, FormServices services, DialogFactory
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addWidget(m_search);
     rightLayout->addWidget(m_grid, 1);
-    auto* body = new QSplitter(this);
-    body->addWidget(groups);
-    body->addWidget(right);
-    body->setStretchFactor(1, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar);
-    lumeno::ui::installAccelerators(this, toolbar);
-    layout->addWidget(body, 1);
-    layout->addWidget(bottom);
+    layOutFormPage(this, toolbar, groups, right, bottom);
 
     connect(c, &ListController::listChanged, this, &ListForm::updateCounter);
     connect(c, &ListController::currentChanged, this, &ListForm::syncGrid);
@@ -395,7 +366,7 @@ ListDialog::ListDialog(ListController& list, FormServices services, QWidget* par
     const ListDescriptor& d = list.descriptor();
     setObjectName(d.dialogName);
     setWindowTitle(d.viewCaption);
-    QToolBar* toolbar = makeToolbar(this);
+    QToolBar* toolbar = makeFormToolbar(this);
     auto add = [&](const QString& caption, const char* name, const char* icon) {
         return toolAction(toolbar, m_actions, caption, name, icon);
     };

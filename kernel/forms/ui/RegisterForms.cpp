@@ -4,6 +4,7 @@
 #include "kernel/exchange/ExportGrid.h"
 #include "kernel/forms/ui/FormEditors.h"
 #include "kernel/forms/ui/FormExport.h"
+#include "kernel/forms/ui/FormParts.h"
 #include "kernel/forms/ui/ProgressDialog.h"
 #include "kernel/forms/ui/RegisterHost.h"
 #include "kernel/grid/DataGrid.h"
@@ -29,27 +30,6 @@
 
 namespace lumeno::forms {
 
-namespace {
-
-QAction* toolAction(QToolBar* bar, QHash<QString, QAction*>& actions, const QString& caption, const char* name, const char* icon)
-{
-    QAction* a = bar->addAction(QIcon::fromTheme(QLatin1String(icon)), caption);
-    a->setObjectName(QLatin1String(name));
-    actions.insert(QLatin1String(name), a);
-    return a;
-}
-
-void applyGrid(grid::DataGrid* g, FormServices& s, int gridId)
-{
-    try {
-        g->applyLayout(grid::BuildGridLayout(s.db, gridId, false));
-    } catch (const db::DbError& e) {
-        s.messages.error(e.message());
-    }
-}
-
-} // namespace
-
 RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services))
@@ -57,10 +37,7 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
           std::make_unique<RegisterController>(d, m_services.db, m_services.session, m_services.messages, m_services.noAuthority))
 {
     setObjectName(QStringLiteral("frm") + d.table.mid(1));
-    auto* toolbar = new QToolBar(this);
-    toolbar->setObjectName(QStringLiteral("rztlbr1"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    toolbar->setIconSize(QSize(22, 22));
+    QToolBar* toolbar = makeFormToolbar(this);
     auto add = [&](const QString& caption, const char* name, const char* icon) {
         return toolAction(toolbar, m_actions, caption, name, icon);
     };
@@ -213,16 +190,7 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
         right->addWidget(m_linesGrid);
     }
     right->setStretchFactor(1, 1);
-    auto* body = new QSplitter(this);
-    body->addWidget(groups);
-    body->addWidget(right);
-    body->setStretchFactor(1, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar);
-    lumeno::ui::installAccelerators(this, toolbar);
-    layout->addWidget(body, 1);
-    layout->addWidget(tips);
+    layOutFormPage(this, toolbar, groups, right, tips);
 
     connect(c, &RegisterController::currentChanged, this, &RegisterForm::showRecord);
     connect(c, &RegisterController::stateChanged, this, &RegisterForm::updateState);
@@ -293,9 +261,7 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
     , m_controller(std::make_unique<SearchController>(d, m_services.db, m_services.session, m_services.noAuthority))
 {
     setObjectName(QStringLiteral("frmSearch") + d.table.mid(1));
-    auto* toolbar = new QToolBar(this);
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    toolbar->setIconSize(QSize(22, 22));
+    QToolBar* toolbar = makeFormToolbar(this, QString());
     auto add = [&](const QString& caption, const char* name, const char* icon) {
         return toolAction(toolbar, m_actions, caption, name, icon);
     };
