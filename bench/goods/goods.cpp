@@ -3,6 +3,7 @@
 // Usage: bench_goods [rows] [page size]   (default 1,000,000 and 300)
 
 #include "bench/BenchSupport.h"
+#include "bench/SilentMessages.h"
 #include "kernel/db/AccountSet.h"
 #include "kernel/db/Database.h"
 #include "kernel/db/RecordSet.h"
@@ -26,13 +27,6 @@ using namespace lumeno::db;
 using namespace lumeno::bench;
 
 namespace {
-
-class Silent : public Messages {
-public:
-    MessageButton show(const MessageRequest& r) override { return r.defaultButton; }
-    QString chooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseSaveFile(const QString&, const QString&, const QString&, QString*) override { return {}; }
-};
 
 void fill(const QString& file, int rows)
 {
@@ -100,7 +94,7 @@ int main(int argc, char* argv[])
     db.open();
     Session session;
     session.CurOperatorName = QStringLiteral("Admin");
-    Silent messages;
+    SilentMessages messages;
     forms::ListController list(masters::goodsList(), db, session, messages, [](const QString&, bool) { return false; });
     list.open();
     list.setPageSize(size);

@@ -4,6 +4,7 @@
 // Usage: bench_register [rows]   (default 1,000,000)
 
 #include "bench/BenchSupport.h"
+#include "bench/SilentMessages.h"
 #include "kernel/db/AccountSet.h"
 #include "kernel/db/Database.h"
 #include "kernel/db/Schema.h"
@@ -25,13 +26,6 @@ using namespace lumeno::db;
 using namespace lumeno::bench;
 
 namespace {
-
-class Silent : public Messages {
-public:
-    MessageButton show(const MessageRequest& r) override { return r.defaultButton; }
-    QString chooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseSaveFile(const QString&, const QString&, const QString&, QString*) override { return {}; }
-};
 
 void fill(const QString& file, int rows)
 {
@@ -83,7 +77,7 @@ int main(int argc, char* argv[])
     Session session;
     session.CurOperatorName = QStringLiteral("Admin");
     session.CurOperatorDept = QStringLiteral("总经理室");
-    Silent messages;
+    SilentMessages messages;
     auto allowAll = [](const QString&, bool) { return false; };
     const forms::RegisterDescriptor& d = registers::privateCarRegister();
 
