@@ -3,6 +3,7 @@
 
 #include "kernel/db/Database.h"
 #include "kernel/db/Schema.h"
+#include "tests/support/AdminRun.h"
 #include "tests/support/TestDatabase.h"
 #include "tools/lumeno-admin/AdminCommands.h"
 
@@ -15,20 +16,11 @@ using lumeno::test::TestDatabase;
 
 namespace {
 
-struct Result {
-    int code;
-    QString out;
-    QString err;
-};
+using Result = lumeno::test::AdminResult;
 
 Result admin(const QStringList& args)
 {
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = lumeno::admin::run(args, o, e);
-    o.flush();
-    e.flush();
-    return {code, out, err};
+    return lumeno::test::runAdmin(args);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // clear refusals that name the template and the reason.
 
 #include "kernel/db/Database.h"
+#include "tests/support/AdminRun.h"
 #include "tests/support/TestDatabase.h"
 #include "tools/datagen/DemoData.h"
 #include "tools/lumeno-admin/AdminCommands.h"
@@ -17,20 +18,11 @@ using lumeno::test::TestDatabase;
 
 namespace {
 
-struct Result {
-    int code;
-    QString out;
-    QString err;
-};
+using Result = lumeno::test::AdminResult;
 
 Result admin(const QStringList& args)
 {
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = lumeno::admin::run(args, o, e);
-    o.flush();
-    e.flush();
-    return {code, out, err};
+    return lumeno::test::runAdmin(args);
 }
 
 QString run(const QString& program, const QStringList& args)
@@ -68,9 +60,7 @@ private Q_SLOTS:
         o.lines = 40;
         o.registers = 0;
         lumeno::datagen::generateDemoData(m_t->db(), o);
-        m_accountSet = TestDatabase::onPostgres() ? QStringList{QStringLiteral("--pg"),
-                           QStringLiteral("%1 dbname=%2").arg(qEnvironmentVariable("LUMENO_TEST_PG"), m_t->info().database)}
-                                                  : QStringList{QStringLiteral("--sqlite"), m_t->info().file};
+        m_accountSet = lumeno::test::accountSetArgs(*m_t);
         m_t->db().insert(QStringLiteral("DicPrints"),
             {{"PrintID", 5}, {"mniID", 7}, {"mniCaption", QStringLiteral("坏模板")}, {"mniFr3Name", QStringLiteral("坏.lrx")},
                 {"mniFr3file", QByteArray(R"(<Report version="1"><Band type="MasterData" name="R" dataset="未知"/></Report>)")}});

@@ -4,6 +4,7 @@
 
 #include "kernel/db/Database.h"
 #include "tests/kernel/exchange/OpenPyxl.h"
+#include "tests/support/AdminRun.h"
 #include "tests/support/TestDatabase.h"
 #include "tools/lumeno-admin/AdminCommands.h"
 
@@ -17,25 +18,11 @@ using lumeno::test::xlSheet;
 
 namespace {
 
-struct Result {
-    int code;
-    QString out;
-    QString err;
-};
+using Result = lumeno::test::AdminResult;
 
-Result admin(QStringList args, const TestDatabase& t)
+Result admin(const QStringList& args, const TestDatabase& t)
 {
-    if (TestDatabase::onPostgres())
-        args << QStringLiteral("--pg")
-             << QStringLiteral("%1 dbname=%2").arg(qEnvironmentVariable("LUMENO_TEST_PG"), t.info().database);
-    else
-        args << QStringLiteral("--sqlite") << t.info().file;
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = lumeno::admin::run(args, o, e);
-    o.flush();
-    e.flush();
-    return {code, out, err};
+    return lumeno::test::runAdmin(args + lumeno::test::accountSetArgs(t));
 }
 
 void addCards(lumeno::db::Database& db)
