@@ -39,6 +39,21 @@ EditorSpec combo(const char* column, const QString& caption, EditorSpec::List li
     return e;
 }
 
+// The sheet of free fields: texts "文本01".. and numbers "数量01".. over <prefix>Text01.., <prefix>Number01..
+ListSheet customSheet(const QString& prefix, int texts, int numbers)
+{
+    ListSheet custom{QStringLiteral("自定义字段"), {}, {}};
+    for (int i = 1; i <= texts; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        custom.editors << EditorSpec{prefix + QStringLiteral("Text") + n, QStringLiteral("文本") + n + u'：', EditorSpec::Text};
+    }
+    for (int i = 1; i <= numbers; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        custom.editors << number(prefix + QStringLiteral("Number") + n, QStringLiteral("数量") + n + u'：');
+    }
+    return custom;
+}
+
 forms::BaseDataItem other(const QString& caption, const QString& code, const QString& type, const QString& title)
 {
     return forms::BaseDataItem{caption, code, type, title, {}};
@@ -128,15 +143,7 @@ ListDescriptor partnerList(bool client)
         combo("ClientSalesman", QStringLiteral("专管操作员："), EditorSpec::Operators),
         combo("ClientCurrency", QStringLiteral("交易货币："), EditorSpec::OtherWithKeys, QStringLiteral("交易货币")),
     };
-    ListSheet custom{QStringLiteral("自定义字段"), {}, {}};
-    for (int i = 1; i <= 12; ++i) {
-        const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
-        custom.editors << EditorSpec{QStringLiteral("ClientText") + n, QStringLiteral("文本") + n + u'：', EditorSpec::Text};
-    }
-    for (int i = 1; i <= 6; ++i) {
-        const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
-        custom.editors << number(QStringLiteral("ClientNumber") + n, QStringLiteral("数量") + n + u'：');
-    }
+    const ListSheet custom = customSheet(QStringLiteral("Client"), 12, 6);
     d.sheets = {basic, custom};
     d.required = {QStringLiteral("ClientCode"), QStringLiteral("ClientName"), QStringLiteral("TypeName")};
     d.requiredMessage = QStringLiteral("编号、名称、类别为必填项目！");
@@ -266,15 +273,7 @@ ListDescriptor goodsList()
         text("GoodsSupplier", QStringLiteral("供应商：")),
         text("GoodsProduct", QStringLiteral("生产厂家：")),
     };
-    ListSheet custom{QStringLiteral("自定义字段"), {}, {}};
-    for (int i = 1; i <= 18; ++i) {
-        const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
-        custom.editors << EditorSpec{QStringLiteral("GoodsText") + n, QStringLiteral("文本") + n + u'：', EditorSpec::Text};
-    }
-    for (int i = 1; i <= 9; ++i) {
-        const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
-        custom.editors << number(QStringLiteral("GoodsNumber") + n, QStringLiteral("数量") + n + u'：');
-    }
+    const ListSheet custom = customSheet(QStringLiteral("Goods"), 18, 9);
     ListSheet detail{QStringLiteral("详细说明"), {}, QStringLiteral("GRichView")};
     ListSheet pictures{QStringLiteral("图片"),
         {text("GImagePath01", QStringLiteral("本地图片1：")), text("GImagePath02", QStringLiteral("本地图片2："))}, {}};
