@@ -9,6 +9,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumeno::grid {
@@ -120,7 +121,19 @@ void FooterSums::refreshFromDatabase()
 
 void FooterSums::notePending()
 {
-    m_pending = m_rs && m_rs->pendingChangeCount() > 0;
+    m_pending = m_rs && m_rs->hasPendingChanges();
+}
+
+void FooterSums::notePendingIn(int first, int last)
+{
+    // Rows read from the database are never pending, so while nothing else is, only the rows
+    // just added or changed need a look: reading packets stays proportional to the packet.
+    if (m_pending || !m_rs) {
+        notePending();
+        return;
+    }
+    for (int r = std::max(first, 0); r <= last && r < m_rs->recordCount() && !m_pending; ++r)
+        m_pending = m_rs->rowState(r) != db::RecordSet::RowState::Unchanged;
 }
 
 double FooterSums::valueOf(int row, int field) const
@@ -172,7 +185,7 @@ void FooterSums::rebuild()
 
 void FooterSums::onInserted(int first, int last)
 {
-    notePending();
+    notePendingIn(first, last);
     for (Track& t : m_tracks) {
         if (t.field < 0)
             continue;
@@ -202,7 +215,7 @@ void FooterSums::onAboutToRemove(int first, int last)
 void FooterSums::onDataChanged(int first, int last)
 {
     const bool wasPending = m_pending;
-    notePending();
+    notePendingIn(first, last);
     bool any = wasPending != m_pending;
     for (Track& t : m_tracks) {
         if (t.field < 0)

@@ -72,6 +72,7 @@ private:
     bool m_dbValid = false;
     bool m_pending = false; // the record set holds unapplied changes (checked as rows change)
     void notePending();
+    void notePendingIn(int first, int last);
 };
 
 } // namespace lumeno::grid
