@@ -7,6 +7,7 @@ namespace lumeno::config {
 
 using db::Database;
 using db::DbError;
+using db::Transaction;
 
 namespace {
 
@@ -28,7 +29,42 @@ bool write(Database& db, const char* column, const QString& code, const QVariant
     }
 }
 
+const char* columnName(ConfigWrite::Column column)
+{
+    switch (column) {
+    case ConfigWrite::Column::Int:
+        return "ConfigInt";
+    case ConfigWrite::Column::Value:
+        return "ConfigValue";
+    case ConfigWrite::Column::Text:
+        break;
+    }
+    return "ConfigText";
+}
+
 } // namespace
+
+void SaveConfig(Database& db, const QList<ConfigWrite>& writes)
+{
+    Transaction tx(db);
+    for (const ConfigWrite& w : writes) {
+        QVariant value = w.value;
+        // A null text is written as an empty one, as SetConfigText does.
+        if (w.column == ConfigWrite::Column::Text && value.toString().isNull())
+            value = QStringLiteral("");
+        const QString sql = QStringLiteral("UPDATE SysConfig SET ") + QLatin1String(columnName(w.column))
+            + QStringLiteral(" = ? WHERE ConfigCode = ?");
+        int touched = 0;
+        try {
+            touched = db.exec(sql, {value, w.code});
+        } catch (const DbError& e) {
+            throw DbError(QStringLiteral("设置 %1 未能写入：%2").arg(w.code, e.message()), e.statement());
+        }
+        if (touched == 0)
+            throw DbError(QStringLiteral("设置 %1 在当前帐套中不存在").arg(w.code));
+    }
+    tx.commit();
+}
 
 QString GetConfigText(Database& db, const QString& code)
 {

@@ -2,7 +2,9 @@
 // The settings of an account set (SysConfig), read and written by setting code: a read of a
 // missing code gives the empty value of its type, a write reports failure by its result.
 
+#include <QList>
 #include <QString>
+#include <QVariant>
 
 namespace lumeno::db {
 class Database;
@@ -23,10 +25,25 @@ bool SetConfigText(db::Database& db, const QString& code, const QString& text);
 bool SetConfigInt(db::Database& db, const QString& code, int value);
 bool SetConfigValue(db::Database& db, const QString& code, bool checked);
 
+// One setting of a save: its code, the column its kind keeps the value in, and the value.
+struct ConfigWrite {
+    enum class Column { Text, Int, Value };
+    QString code;
+    Column column = Column::Text;
+    QVariant value;
+};
+
+// Writes the settings of one save together, in one transaction: every one of them or none.
+// A code without a row fails the save like a database error does. Throws DbError naming the
+// setting that could not be written; the account set then holds what it held before.
+void SaveConfig(db::Database& db, const QList<ConfigWrite>& writes);
+
 // The setting codes the program reads.
 namespace codes {
 inline constexpr const char* kSetMode = "S01QP001"; // 以“成套设备模式”运作
 inline constexpr const char* kCloseNavBar = "S01QP002"; // 默认关闭导航栏
+inline constexpr const char* kFeedbackAddress = "S01QP003"; // 意见反馈地址 (a mail address or a link)
+inline constexpr const char* kHomePageAddress = "S01QP004"; // 访问主页地址
 inline constexpr const char* kPayAndRecSign = "F02QP001"; // 收支登记启用签名模式
 inline constexpr const char* kEditPartnerName = "C01QP001"; // 允许随时修改往来名称
 inline constexpr const char* kPartnerNeedsOperator = "C01QP002"; // 强制为往来分配专管操作员

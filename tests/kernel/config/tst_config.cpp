@@ -1,6 +1,7 @@
 // The configuration store and the lookups on the engine the test runs on: settings round
 // trips by code (booleans stored as the engine's booleans), missing codes, setters that fail
-// by their result, hints and their rotation, and the list fillers' items, keys and orders.
+// by their result, saves of several settings that hold whole or not at all, hints and their
+// rotation, and the list fillers' items, keys and orders.
 
 #include "kernel/config/ConfigStore.h"
 #include "kernel/config/Lookups.h"
@@ -26,6 +27,37 @@ int storedAs(Database& db, const QString& code, bool value)
 {
     return db.scalar(QStringLiteral("SELECT count(*) FROM SysConfig WHERE ConfigCode = ? AND ConfigValue = ?"), {code, value})
         .toInt();
+}
+
+// Makes the database refuse any change of one setting's row, as a lost connection or a
+// locked row would refuse it half way through a save.
+void refuseUpdatesOf(Database& db, const QString& code)
+{
+    if (db.engine() == Engine::SQLite) {
+        db.exec(QStringLiteral("CREATE TRIGGER refuse_setting BEFORE UPDATE ON SysConfig WHEN OLD.ConfigCode = '%1' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                    .arg(code));
+        return;
+    }
+    db.exec(QStringLiteral("CREATE FUNCTION refuse_setting() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused by the "
+                           "test'; END $$ LANGUAGE plpgsql"));
+    db.exec(QStringLiteral("CREATE TRIGGER refuse_setting BEFORE UPDATE ON SysConfig FOR EACH ROW WHEN (OLD.ConfigCode = "
+                           "'%1') EXECUTE FUNCTION refuse_setting()")
+                .arg(code));
+}
+
+struct Snapshot {
+    bool navigation;
+    QString formula;
+    int length;
+    QString lastFormula;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(Database& db)
+{
+    return {GetConfigValue(db, kNo), GetConfigText(db, kFormula), GetConfigInt(db, kLen),
+        GetConfigText(db, QStringLiteral("Y02QP005"))};
 }
 
 } // namespace
@@ -103,6 +135,49 @@ private Q_SLOTS:
         QVERIFY(!SetConfigText(empty.db(), kFormula, QStringLiteral("x")));
         QVERIFY(!SetConfigInt(empty.db(), kLen, 6));
         QVERIFY(!SetConfigValue(empty.db(), kYes, true));
+    }
+
+    // A save of several settings fails at one of them after others were written: none of it
+    // stays, and the failure names the setting.
+    void aSaveHoldsWholeOrNotAtAll_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("refusedByTheDatabase");
+        QTest::newRow("the database refuses a row") << QStringLiteral("Y02QP003") << true;
+        QTest::newRow("a code without a row") << kMissing << false;
+    }
+
+    void aSaveHoldsWholeOrNotAtAll()
+    {
+        QFETCH(QString, failing);
+        QFETCH(bool, refusedByTheDatabase);
+        TestDatabase t;
+        Database& db = t.db();
+        if (refusedByTheDatabase)
+            refuseUpdatesOf(db, failing);
+        const Snapshot before = snapshot(db);
+        using C = ConfigWrite::Column;
+        const QList<ConfigWrite> writes
+            = {{kNo, C::Value, true}, {kFormula, C::Text, QStringLiteral("SUM(QuosPrice)")}, {kLen, C::Int, 9},
+                {failing, C::Text, QStringLiteral("x")}, {QStringLiteral("Y02QP005"), C::Text, QStringLiteral("0")}};
+        try {
+            SaveConfig(db, writes);
+            QFAIL("the save should have failed");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(failing), qPrintable(e.message()));
+        }
+        QVERIFY(!db.inTransaction());
+        QVERIFY(snapshot(db) == before);
+
+        // Without the failing setting the same save holds, every setting of it.
+        QList<ConfigWrite> good = writes;
+        good.removeAt(3);
+        SaveConfig(db, good);
+        const Snapshot after = snapshot(db);
+        QCOMPARE(after.navigation, true);
+        QCOMPARE(after.formula, QStringLiteral("SUM(QuosPrice)"));
+        QCOMPARE(after.length, 9);
+        QCOMPARE(after.lastFormula, QStringLiteral("0"));
     }
 
     void recordExists()
