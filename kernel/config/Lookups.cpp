@@ -100,6 +100,15 @@ ComboItems FillOperatorCombo(Database& db, bool withKeys)
         withKeys);
 }
 
+bool OperatorNameTaken(Database& db, const QString& operatorType, const QString& name, const QString& ownCode)
+{
+    return db.scalar(QStringLiteral("SELECT count(*) FROM DicOperator WHERE OperatorType = ? AND TRIM(OperatorName) = ? "
+                                    "AND OperatorCode <> ?"),
+                 {operatorType, name.trimmed(), ownCode.trimmed()})
+               .toInt()
+        > 0;
+}
+
 ComboItems FillDistinctCombo(Database& db, const QString& table, const QString& field)
 {
     const QString t = schemaTable(db, table);

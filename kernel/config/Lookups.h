@@ -36,6 +36,10 @@ ComboItems FillOtherCombo(db::Database& db, const QString& otherType, bool withK
 // operator-code order, after an empty first item; keys as for FillOtherCombo.
 ComboItems FillOperatorCombo(db::Database& db, bool withKeys);
 
+// Whether another operator (type "操作员") or role (type "角色") of that type has the name:
+// names are unique within their type. The row of `ownCode`, the one being saved, does not count.
+bool OperatorNameTaken(db::Database& db, const QString& operatorType, const QString& name, const QString& ownCode);
+
 // The distinct non-null values of `table`.`field`, ordered as a user expects (numbers by
 // value, dates by date, text by the locale), as items only: no empty first item, no keys.
 // Table and field are checked against the schema description (DbError otherwise).

@@ -2,12 +2,14 @@
 
 #include "kernel/db/DbError.h"
 #include "kernel/exchange/ImportExcel.h"
+#include "kernel/exchange/Workbook.h"
 #include "kernel/forms/ui/ProgressDialog.h"
 #include "kernel/session/Messages.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -98,8 +100,63 @@ void ImportWindow::setExcelField(int row, const QString& header)
     m_mapping->setXlsField(row, header);
 }
 
+QString typeEditorRight(const QString& group)
+{
+    static const QHash<QString, QString> rights
+        = {{QStringLiteral("商品"), QStringLiteral("S02M01A01")}, {QStringLiteral("客户"), QStringLiteral("S02M02A01")},
+            {QStringLiteral("供应商"), QStringLiteral("S02M03A01")}, {QStringLiteral("壳体"), QStringLiteral("Y01Y01A3B01")}};
+    return rights.value(group.trimmed());
+}
+
+QStringList importedTypeGroups(const exchange::ImportMapping& mapping)
+{
+    if (mapping.tableName().compare(QStringLiteral("DicType"), Qt::CaseInsensitive) != 0 || !mapping.hasWorkbook()
+        || mapping.sheet() < 0)
+        return {};
+    // As the import reads the sheet: a column filled from several workbook columns takes the
+    // first that holds a value. A row without a group goes into no tree an editor shows.
+    QList<int> groupColumns;
+    for (const exchange::ImportPair& p : mapping.pairs())
+        if (p.position >= 0 && p.column.compare(QStringLiteral("TypeGroup"), Qt::CaseInsensitive) == 0)
+            groupColumns << p.position;
+    auto text = [](const QVariantList& cells, int position) {
+        return position < cells.size() ? exchange::WorkbookReader::cellText(cells[position]).trimmed() : QString();
+    };
+    const std::unique_ptr<exchange::WorkbookReader> workbook = exchange::WorkbookReader::open(mapping.workbookFile());
+    workbook->selectSheet(mapping.sheet());
+    QStringList groups;
+    int rowNumber = 0;
+    QVariantList cells;
+    while (workbook->nextRow(rowNumber, cells)) {
+        if (rowNumber <= 1)
+            continue; // the header row
+        QString group;
+        for (const int p : std::as_const(groupColumns)) {
+            group = text(cells, p);
+            if (!group.isEmpty())
+                break;
+        }
+        if (!group.isEmpty() && !groups.contains(group))
+            groups << group;
+    }
+    return groups;
+}
+
 bool ImportWindow::importRows()
 {
+    try {
+        for (const QString& group : importedTypeGroups(*m_mapping)) {
+            const QString right = typeEditorRight(group);
+            if (!right.isEmpty() && m_context.refused(right))
+                return false;
+        }
+    } catch (const exchange::ExchangeError& e) {
+        m_context.messages.error(e.message());
+        return false;
+    } catch (const db::DbError& e) {
+        m_context.messages.error(e.message());
+        return false;
+    }
     try {
         const exchange::ImportResult r
             = m_mapping->import(m_context.messages, forms::progressCallback(this, QStringLiteral("正在导入数据")));

@@ -31,7 +31,9 @@ public:
     void chooseSheet(int index);
     // The chosen Excel column of a mapping row.
     void setExcelField(int row, const QString& header);
-    bool importRows(); // "导入 (&I)"
+    // "导入 (&I)". Types are written only with the right of the editor of each type tree the
+    // rows go into (logged, as the editor's own command is).
+    bool importRows();
 
 private:
     void fillFields();
@@ -42,6 +44,13 @@ private:
     QComboBox* m_sheets;
     QLabel* m_count;
 };
+
+// The type trees (DicType.TypeGroup) the rows of the mapping's chosen sheet would write into,
+// in the order they first appear; empty when the mapping does not import into DicType.
+QStringList importedTypeGroups(const exchange::ImportMapping& mapping);
+// The right of the editor of a type tree ("商品类别", "客户类别", ...); empty for a group that
+// no editor shows.
+QString typeEditorRight(const QString& group);
 
 // The import command of a grid (4 goods, 9 clients, 10 suppliers, 36 types, 25 labels, 26 cards):
 // asks for the workbook, then shows the mapping window.

@@ -62,9 +62,7 @@ OperatorPage::OperatorPage(WindowContext& context, bool roles, QWidget* parent)
     connect(select, &QAction::triggered, this, [this] { m_manager->edit(); });
     connect(all, &QAction::triggered, this, [this] { m_manager->selectAll(true); });
     connect(none, &QAction::triggered, this, [this] { m_manager->selectAll(false); });
-    connect(add(QStringLiteral("保存 &S"), "btnSave", "document-save"), &QAction::triggered, this, [this] {
-        m_manager->save(m_password ? m_password->text() : QString(), m_clearPassword && m_clearPassword->isChecked());
-    });
+    connect(add(QStringLiteral("保存 &S"), "btnSave", "document-save"), &QAction::triggered, this, &OperatorPage::save);
     connect(add(QStringLiteral("取消 &U"), "btnCancel", "edit-undo"), &QAction::triggered, this, [this] { m_manager->cancel(); });
     connect(add(QStringLiteral("关闭 &C"), "btnClose", "window-close"), &QAction::triggered, this, &OperatorPage::closeRequested);
 
@@ -180,6 +178,31 @@ void OperatorPage::bind(QLineEdit* edit, const QString& column)
         if (m_manager->isEditing())
             m_manager->list().setValue(m_manager->current(), column, text);
     });
+}
+
+bool OperatorPage::save()
+{
+    const int row = m_manager->current();
+    if (m_manager->isEditing() && row >= 0 && row < m_manager->list().recordCount()) {
+        // Login finds an operator, and an operator his role, by name within the type: a second
+        // holder of the same name would take the other's place.
+        const QString name = m_manager->list().value(row, QStringLiteral("OperatorName")).toString().trimmed();
+        const QString code = m_manager->list().value(row, QStringLiteral("OperatorCode")).toString();
+        try {
+            if (!name.isEmpty()
+                && config::OperatorNameTaken(
+                    m_context.db, m_roles ? QStringLiteral("角色") : QStringLiteral("操作员"), name, code)) {
+                m_context.messages.information(m_roles
+                        ? QStringLiteral("已存在名称为“%1”的角色，角色名称不能重复，请重新输入！").arg(name)
+                        : QStringLiteral("已存在名称为“%1”的操作员，操作员名称不能重复，请重新输入！").arg(name));
+                return false;
+            }
+        } catch (const db::DbError& e) {
+            m_context.messages.error(e.message());
+            return false;
+        }
+    }
+    return m_manager->save(m_password ? m_password->text() : QString(), m_clearPassword && m_clearPassword->isChecked());
 }
 
 void OperatorPage::showRecord()

@@ -37,6 +37,8 @@ public:
     QLineEdit* passwordEdit() const { return m_password; }
     QCheckBox* clearPasswordBox() const { return m_clearPassword; }
     QAction* action(const QString& name) const { return m_actions.value(name); }
+    // "保存 &S": refuses a name another holder of the same type has, then saves.
+    bool save();
 
 Q_SIGNALS:
     void closeRequested();

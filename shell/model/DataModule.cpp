@@ -13,8 +13,8 @@ void DataModule::attach(std::unique_ptr<db::Database> database, const Session& s
     m_operator = std::make_unique<db::RecordSet>(*m_db);
     m_operator->setQuery(
         QStringLiteral("SELECT OperatorCode, OperatorName, OperatorRole, OperatorDept, OperatorTel, OperatorFax, "
-                       "OperatorMail, OperatorIM, OperatorMP, OperatorRemark FROM DicOperator WHERE OperatorName = ?"),
-        {session.CurOperatorName});
+                       "OperatorMail, OperatorIM, OperatorMP, OperatorRemark FROM DicOperator WHERE OperatorCode = ?"),
+        {session.CurOperatorCode});
     m_operator->setPacketRecords(0);
     m_operator->open();
 }

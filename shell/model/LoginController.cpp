@@ -86,7 +86,10 @@ LoginController::Result LoginController::login(const QString& linkCode, const QS
     m_session.CurOperatorDept = dept;
     m_session.CurRoleCode = role.isEmpty()
         ? QString()
-        : m_db->scalar(QStringLiteral("SELECT OperatorCode FROM DicOperator WHERE OperatorName = ?"), {role}).toString();
+        : m_db->scalar(QStringLiteral("SELECT OperatorCode FROM DicOperator WHERE OperatorName = ? AND OperatorType = ? "
+                                      "ORDER BY OperatorCode"),
+                  {role, QStringLiteral("角色")})
+              .toString();
     m_session.YeWuDate = loginDate;
     m_session.DBMode = link->isServer() ? 2 : 1;
     m_session.DBPath = info.displayPath();

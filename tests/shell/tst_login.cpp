@@ -8,6 +8,7 @@
 #include "kernel/db/Query.h"
 #include "kernel/db/Schema.h"
 #include "kernel/session/AppHome.h"
+#include "shell/model/DataModule.h"
 #include "shell/model/LinkStore.h"
 #include "shell/model/LoginController.h"
 #include "tests/support/TestDatabase.h"
@@ -113,6 +114,51 @@ private Q_SLOTS:
             QVERIFY(session.CurRoleCode.isEmpty()); // no role, no role code
         QCOMPARE(links.apps().LastUser, user);
         QVERIFY(login.database());
+    }
+
+    // Operators and roles share the table and may share a name: the operator's role is the role
+    // of that name, never the operator, and the operator's own record is his, not the role's.
+    void theRoleIsFoundWithinItsType_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("operatorCode");
+        QTest::addColumn<QString>("roleCode");
+        QTest::newRow("role named like an operator") << "小王"
+                                                     << "0201"
+                                                     << "R002";
+        QTest::newRow("operator named like a role") << "销售"
+                                                    << "0200"
+                                                    << "R001";
+    }
+    void theRoleIsFoundWithinItsType()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, operatorCode);
+        QFETCH(QString, roleCode);
+        if (TestDatabase::onPostgres())
+            QSKIP("the default home is SQLite");
+        Home h;
+        {
+            auto acc = h.account();
+            // The operator comes first by entry and by code, where a lookup by name alone finds him.
+            addOperator(*acc, QStringLiteral("0200"), QStringLiteral("销售"), QStringLiteral("操作员"), QString(), true,
+                QStringLiteral("系统管理员"));
+            addOperator(*acc, QStringLiteral("R002"), QStringLiteral("销售"), QStringLiteral("角色"), QString(), true);
+            addOperator(*acc, QStringLiteral("0201"), QStringLiteral("小王"), QStringLiteral("操作员"), QString(), true,
+                QStringLiteral("销售"));
+        }
+        LinkStore links(h.home);
+        Session session;
+        LoginController login(links, session);
+        const auto r = login.login(QStringLiteral("01"), user, QString(), QDateTime::currentDateTime());
+        QVERIFY2(r.outcome == LoginController::Outcome::LoggedIn, qPrintable(r.message));
+        QCOMPARE(session.CurOperatorCode, operatorCode);
+        QCOMPARE(session.CurRoleCode, roleCode);
+
+        DataModule data;
+        data.attach(login.takeDatabase(), session);
+        QCOMPARE(data.operatorRecord()->recordCount(), 1);
+        QCOMPARE(data.operatorRecord()->value(0, QStringLiteral("OperatorCode")).toString(), operatorCode);
     }
 
     void oldCipherTextBecomesAHash()

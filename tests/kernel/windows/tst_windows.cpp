@@ -12,6 +12,7 @@
 #include "kernel/windows/LogWindow.h"
 #include "kernel/windows/OperatorMngWindow.h"
 #include "kernel/windows/PrintGrid.h"
+#include "tests/kernel/exchange/OpenPyxl.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
@@ -20,9 +21,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace lumeno;
@@ -147,6 +150,87 @@ private Q_SLOTS:
                      .toInt(),
             f.t.db().scalar(QStringLiteral("SELECT count(*) FROM DicAuthority")).toInt());
         QCOMPARE(f.checked.first(), QStringLiteral("S01M03A01"));
+    }
+
+    // Names are unique within their type: an operator may be named like a role, not like
+    // another operator, and the other way round.
+    void duplicateNamesAreRefusedWithinTheirType_data()
+    {
+        QTest::addColumn<bool>("roles");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("operator named like an operator") << false << "Admin" << false;
+        QTest::newRow("with blanks around") << false << " Admin " << false;
+        QTest::newRow("operator named like a role") << false << "系统管理员" << true;
+        QTest::newRow("role named like a role") << true << "系统管理员" << false;
+        QTest::newRow("role named like an operator") << true << "Admin" << true;
+    }
+    void duplicateNamesAreRefusedWithinTheirType()
+    {
+        QFETCH(bool, roles);
+        QFETCH(QString, name);
+        QFETCH(bool, saved);
+        Fixture f;
+        OperatorMngWindow window(f.context);
+        OperatorPage* page = roles ? window.roles() : window.operators();
+        const int before = f.t.db().scalar(QStringLiteral("SELECT count(*) FROM DicOperator")).toInt();
+        page->action(QStringLiteral("btnNew"))->trigger();
+        QTest::keyClicks(page->field(QStringLiteral("OperatorCode")), QStringLiteral("0300"));
+        // As typed (the key clicks of the test cannot type Chinese).
+        page->field(QStringLiteral("OperatorName"))->setText(name);
+        Q_EMIT page->field(QStringLiteral("OperatorName"))->textEdited(name);
+        QCOMPARE(page->save(), saved);
+        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT count(*) FROM DicOperator")).toInt(), before + (saved ? 1 : 0));
+        if (!saved) {
+            const QString who = roles ? QStringLiteral("角色") : QStringLiteral("操作员");
+            QCOMPARE(f.messages.lastText(),
+                QStringLiteral("已存在名称为“%1”的%2，%2名称不能重复，请重新输入！").arg(name.trimmed(), who));
+            QVERIFY(page->manager().isEditing()); // the typing is kept
+        }
+        // The record being edited does not clash with itself.
+        if (saved) {
+            page->action(QStringLiteral("btnEdit"))->trigger();
+            QVERIFY(page->save());
+        }
+    }
+
+    // Types go into the trees their rows name: each tree's editor right is checked (and logged)
+    // before anything is written, and one refusal writes nothing.
+    void typesAreImportedWithTheirEditorsRights_data()
+    {
+        QTest::addColumn<QStringList>("refused");
+        QTest::addColumn<QStringList>("checked");
+        QTest::addColumn<int>("imported");
+        const QStringList both{"S02M01A01", "S02M02A01"};
+        QTest::newRow("both rights") << QStringList() << both << 3;
+        QTest::newRow("no right for the clients' tree") << QStringList{"S02M02A01"} << both << 0;
+        QTest::newRow("no right for the goods' tree") << QStringList{"S02M01A01"} << QStringList{"S02M01A01"} << 0;
+    }
+    void typesAreImportedWithTheirEditorsRights()
+    {
+        QFETCH(QStringList, refused);
+        QFETCH(QStringList, checked);
+        QFETCH(int, imported);
+        Fixture f;
+        f.refused = refused;
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("types.xlsx"));
+        QString error;
+        QVERIFY2(lumeno::test::writeWorkbook(book,
+                     {lumeno::test::xlSheet(QStringLiteral("类别"),
+                         {QJsonArray{"类别分组", "类别编号", "类别名称"}, QJsonArray{"商品", "01", "电器"},
+                             QJsonArray{" 客户", "01", "大客户"}, QJsonArray{"商品", "02", "仪表"}})},
+                     0, &error),
+            qPrintable(error));
+        auto mapping = std::make_unique<exchange::ImportMapping>(f.t.db(), 36);
+        mapping->openWorkbook(book);
+        mapping->mapByHeaders();
+        QCOMPARE(importedTypeGroups(*mapping), (QStringList{"商品", "客户"}));
+        ImportWindow window(f.context, std::move(mapping));
+        const int before = f.t.db().scalar(QStringLiteral("SELECT count(*) FROM DicType")).toInt();
+        QCOMPARE(window.importRows(), imported > 0);
+        QCOMPARE(f.checked, checked);
+        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT count(*) FROM DicType")).toInt(), before + imported);
     }
 
     void importWindowMapsAndImports()
