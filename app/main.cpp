@@ -41,6 +41,7 @@ int main(int argc, char* argv[])
     // LUMENO_SPLASH_MS shortens the splash (tests, screenshots); the default keeps 2000 ms.
     bool ok = false;
     const int splash = qEnvironmentVariableIntValue("LUMENO_SPLASH_MS", &ok);
-    shell.start(ok ? splash : 2000);
+    if (!shell.start(ok ? splash : 2000))
+        return 1;
     return QApplication::exec();
 }

@@ -54,15 +54,42 @@ QString DesktopTools::helpFile(const QString& path) const
     return {};
 }
 
-QString DesktopTools::feedback() const
+QString DesktopTools::feedbackUrl(const QString& address)
 {
-    m_open(QString::fromLatin1(kFeedback));
+    const QString a = address.trimmed();
+    if (a.isEmpty())
+        return {};
+    // A bare mail address becomes a mail; anything with a scheme is opened as it is.
+    if (a.contains(u'@') && !a.contains(u':'))
+        return QStringLiteral("mailto:") + a;
+    return homePageUrl(a);
+}
+
+QString DesktopTools::homePageUrl(const QString& address)
+{
+    const QString a = address.trimmed();
+    if (a.isEmpty())
+        return {};
+    return QUrl::fromUserInput(a).toString();
+}
+
+QString DesktopTools::feedback(const QString& address) const
+{
+    const QString url = feedbackUrl(address);
+    if (url.isEmpty())
+        return QString::fromUtf8(kNoFeedbackAddress);
+    if (!m_open(url))
+        return QStringLiteral("无法打开意见反馈地址 %1。").arg(address.trimmed());
     return {};
 }
 
-QString DesktopTools::homePage() const
+QString DesktopTools::homePage(const QString& address) const
 {
-    m_open(QString::fromLatin1(kHomePage));
+    const QString url = homePageUrl(address);
+    if (url.isEmpty())
+        return QString::fromUtf8(kNoHomePage);
+    if (!m_open(url))
+        return QStringLiteral("无法打开主页地址 %1。").arg(address.trimmed());
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop's own programs for the "辅助应用" and "系统帮助" commands: a calculator, a text
-// editor, the help document, the feedback mail and the home page, each with its failure message.
+// editor, the help document, the feedback mail and the home page (addresses the account set's
+// settings give), each with its failure message.
 
 #include <QString>
 #include <QStringList>
@@ -21,16 +22,20 @@ public:
 
     static QStringList calculators();
     static QStringList editors();
-    static constexpr const char* kFeedback
-        = "mailto:feedback@lumeno.example?subject=Lumeno%20%E6%84%8F%E8%A7%81%E5%8F%8D%E9%A6%88";
-    static constexpr const char* kHomePage = "https://lumeno.example/";
+    static constexpr const char* kNoFeedbackAddress = "当前帐套没有设置意见反馈地址，请在“帐套属性”中设置。";
+    static constexpr const char* kNoHomePage = "当前帐套没有设置主页地址，请在“帐套属性”中设置。";
 
     // Each returns the message to show ("提示"), empty on success.
     QString calculator() const;
     QString notepad() const;
     QString helpFile(const QString& path) const;
-    QString feedback() const;
-    QString homePage() const;
+    // The account set's feedback address: a mail address (a mail to it is started) or a link.
+    QString feedback(const QString& address) const;
+    // The account set's home page; an address without a scheme is taken as a web address.
+    QString homePage(const QString& address) const;
+    // What is opened for them: empty when the address is empty.
+    static QString feedbackUrl(const QString& address);
+    static QString homePageUrl(const QString& address);
 
 private:
     QString firstOf(const QStringList& programs, const QString& failure) const;

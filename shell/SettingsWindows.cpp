@@ -1,14 +1,13 @@
 #include "shell/SettingsWindows.h"
 
 #include "kernel/config/ConfigStore.h"
-#include "kernel/db/AccountSet.h"
+#include "kernel/config/Lookups.h"
 #include "kernel/db/DbError.h"
 #include "kernel/db/Query.h"
-#include "kernel/db/SeedLoader.h"
 #include "shell/MainWindow.h"
+#include "shell/model/DefaultCopy.h"
 #include "shell/model/LinkStore.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
 #include <QDialogButtonBox>
@@ -35,6 +34,8 @@ const QList<AccountSetting>& accountSettings()
         {"全局设置", "F02QP001", "收支登记启用签名模式", AccountSetting::Check, true},
         {"全局设置", "C01QP001", "允许随时修改往来名称", AccountSetting::Check},
         {"全局设置", "C01QP002", "强制为往来分配专管操作员", AccountSetting::Check},
+        {"全局设置", "S01QP003", "意见反馈地址：", AccountSetting::Line},
+        {"全局设置", "S01QP004", "访问主页地址：", AccountSetting::Line},
         {"报价设置", "Y01QP001", "开启项目参数功能", AccountSetting::Check},
         {"报价设置", "Y01QP002", "开启项目构件功能", AccountSetting::Check},
         {"报价设置", "Y01QP003", "汇算项目单价公式：", AccountSetting::Memo},
@@ -101,6 +102,16 @@ AccountWindow::AccountWindow(AppContext& context, QWidget* parent) : QDialog(par
             m_memos.insert(code, memo);
             break;
         }
+        case AccountSetting::Line: {
+            auto* row = new QHBoxLayout;
+            row->addWidget(new QLabel(caption, pages));
+            auto* edit = new QLineEdit(pages);
+            edit->setObjectName(QStringLiteral("edt") + code);
+            row->addWidget(edit, 1);
+            layout->addLayout(row);
+            m_lines.insert(code, edit);
+            break;
+        }
         case AccountSetting::Number: {
             auto* row = new QHBoxLayout;
             row->addWidget(new QLabel(caption, pages));
@@ -117,10 +128,7 @@ AccountWindow::AccountWindow(AppContext& context, QWidget* parent) : QDialog(par
     for (QVBoxLayout* l : std::as_const(layouts))
         l->addStretch();
     QDialogButtonBox* buttons = okCancel(this, QStringLiteral("确定 &O"), QStringLiteral("取消 &C"));
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        save();
-        accept();
-    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &AccountWindow::confirm);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages);
     layout->addWidget(buttons);
@@ -135,21 +143,54 @@ void AccountWindow::load()
         it.value()->setChecked(config::GetConfigValue(db, it.key()));
     for (auto it = m_memos.cbegin(); it != m_memos.cend(); ++it)
         it.value()->setPlainText(config::GetConfigText(db, it.key()));
+    // Account sets made before the addresses were settings have no rows for them: such a field
+    // stays disabled and out of the save ("增量SysConfig" brings the rows).
+    for (auto it = m_lines.cbegin(); it != m_lines.cend(); ++it) {
+        it.value()->setText(config::GetConfigText(db, it.key()));
+        it.value()->setEnabled(config::RecordExists(db, QStringLiteral("SysConfig"), QStringLiteral("ConfigCode"), it.key()));
+    }
     m_codeLength->setValue(config::GetConfigInt(db, QString::fromLatin1(config::codes::kGoodsCodeLength)));
 }
 
-void AccountWindow::save()
+bool AccountWindow::save()
 {
-    Database& db = m_context.db();
-    for (auto it = m_checks.cbegin(); it != m_checks.cend(); ++it)
-        config::SetConfigValue(db, it.key(), it.value()->isChecked());
-    for (auto it = m_memos.cbegin(); it != m_memos.cend(); ++it)
-        config::SetConfigText(db, it.key(), it.value()->toPlainText());
     if (m_codeLength->value() < 5) {
         m_context.messages.information(QStringLiteral("商品编号的长度不能低于5，系统将自动设置长度为5。"));
         m_codeLength->setValue(5);
     }
-    config::SetConfigInt(db, QString::fromLatin1(config::codes::kGoodsCodeLength), m_codeLength->value());
+    // In the order of the window's pages, so that a failure names the first setting it met.
+    QList<config::ConfigWrite> writes;
+    for (const AccountSetting& s : accountSettings()) {
+        const QString code = QString::fromLatin1(s.code);
+        switch (s.kind) {
+        case AccountSetting::Check:
+            writes << config::ConfigWrite{code, config::ConfigWrite::Column::Value, m_checks.value(code)->isChecked()};
+            break;
+        case AccountSetting::Memo:
+            writes << config::ConfigWrite{code, config::ConfigWrite::Column::Text, m_memos.value(code)->toPlainText()};
+            break;
+        case AccountSetting::Line:
+            if (m_lines.value(code)->isEnabled())
+                writes << config::ConfigWrite{code, config::ConfigWrite::Column::Text, m_lines.value(code)->text().trimmed()};
+            break;
+        case AccountSetting::Number:
+            writes << config::ConfigWrite{code, config::ConfigWrite::Column::Int, m_codeLength->value()};
+            break;
+        }
+    }
+    try {
+        config::SaveConfig(m_context.db(), writes);
+    } catch (const DbError& e) {
+        m_context.messages.error(QStringLiteral("帐套属性未能保存，所有设置保持原样。\n") + e.message());
+        return false;
+    }
+    return true;
+}
+
+void AccountWindow::confirm()
+{
+    if (save())
+        accept();
 }
 
 AppSetWindow::AppSetWindow(AppContext& context, MainWindow* main, QWidget* parent)
@@ -236,55 +277,27 @@ void AppSetWindow::saveProduct()
         {m_softName->text(), m_version->text(), m_emitDate->text(), m_dbVersion->text()});
     const QString title = m_softName->text() + QStringLiteral("(通用版)") + QStringLiteral(" v") + m_version->text() + u'('
         + m_emitDate->text() + u')';
-    QApplication::setApplicationDisplayName(title);
-    if (m_main)
+    m_context.session.AppTitle = title;
+    if (m_main) {
+        m_main->setWindowTitle(title);
         m_main->hideAppSettings();
+    }
 }
 
 void AppSetWindow::syncSysConfig()
 {
-    if (!m_context.messages.question(
-            QStringLiteral("系统即将把默认的单机数据库Lumeno.mdb中的账套属性同步到当前账套中，您确定要继续吗？")
-                .replace(QStringLiteral("Lumeno.mdb"), QStringLiteral("Lumeno.db")),
-            QStringLiteral("提示")))
-        return;
-    Database& db = m_context.db();
-    const QList<SeedTable> seeds = SeedLoader::readFolder(QString::fromLatin1(AccountSet::kSeedFolder));
-    Transaction tx(db);
-    db.exec(QStringLiteral("DELETE FROM SysConfig"));
-    for (const SeedTable& seed : seeds) {
-        if (seed.table != u"SysConfig")
-            continue;
-        for (const QVariantList& row : seed.rows) {
-            QStringList shown;
-            for (const QVariant& v : row)
-                shown << (v.isNull() ? QStringLiteral("NULL") : u'\'' + v.toString() + u'\'');
-            m_context.messages.information(QStringLiteral("Insert into SysConfig (") + seed.columns.join(u',')
-                    + QStringLiteral(") values(") + shown.join(u',') + u')',
-                QStringLiteral("提示"));
-            SeedTable one{seed.table, seed.columns, {row}};
-            SeedLoader::load(db, one);
-        }
-    }
-    tx.commit();
-    m_context.messages.information(QStringLiteral("恭喜您，账套属性同步完成！"));
+    CopyFromDefault(m_context.db(), m_context.messages, m_context.links.home().defaultAccountSet(),
+        {QStringLiteral("SysConfig"),
+            QStringLiteral("系统即将把默认的单机数据库Lumeno.db中的账套属性同步到当前账套中，您确定要继续吗？"),
+            QStringLiteral("恭喜您，账套属性同步完成！"), true});
 }
 
 void AppSetWindow::syncAuthorities()
 {
-    if (!m_context.messages.question(
+    CopyFromDefault(m_context.db(), m_context.messages, m_context.links.home().defaultAccountSet(),
+        {QStringLiteral("DicAuthority"),
             QStringLiteral("系统即将把默认的单机数据库Lumeno.db中的权限同步到当前账套中，您确定要继续吗？"),
-            QStringLiteral("提示")))
-        return;
-    Database& db = m_context.db();
-    const QList<SeedTable> seeds = SeedLoader::readFolder(QString::fromLatin1(AccountSet::kSeedFolder));
-    Transaction tx(db);
-    db.exec(QStringLiteral("DELETE FROM DicAuthority"));
-    for (const SeedTable& seed : seeds)
-        if (seed.table == u"DicAuthority")
-            SeedLoader::load(db, seed);
-    tx.commit();
-    m_context.messages.information(QStringLiteral("恭喜您，权限同步完成！"));
+            QStringLiteral("恭喜您，权限同步完成！"), false});
 }
 
 void AppSetWindow::repairDuplicateClients()

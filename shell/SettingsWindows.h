@@ -20,7 +20,7 @@ struct AccountSetting {
     const char* page;
     const char* code;
     const char* caption;
-    enum Kind { Check, Memo, Number } kind;
+    enum Kind { Check, Memo, Number, Line } kind;
     bool hidden = false;
 };
 const QList<AccountSetting>& accountSettings();
@@ -30,16 +30,21 @@ class AccountWindow : public QDialog {
 public:
     AccountWindow(AppContext& context, QWidget* parent = nullptr);
     void load();
-    // "确定 &O": writes every setting (a goods code length below 5 becomes 5, with a message).
-    void save();
+    // Writes every setting in one transaction (a goods code length below 5 becomes 5, with a
+    // message). A failure is shown and nothing is written; false then.
+    bool save();
+    // "确定 &O": saves, and closes only when the save held.
+    void confirm();
     QCheckBox* check(const QString& code) const { return m_checks.value(code); }
     QPlainTextEdit* memo(const QString& code) const { return m_memos.value(code); }
+    QLineEdit* line(const QString& code) const { return m_lines.value(code); }
     QSpinBox* goodsCodeLength() const { return m_codeLength; }
 
 private:
     AppContext& m_context;
     QHash<QString, QCheckBox*> m_checks;
     QHash<QString, QPlainTextEdit*> m_memos;
+    QHash<QString, QLineEdit*> m_lines;
     QSpinBox* m_codeLength = nullptr;
 };
 

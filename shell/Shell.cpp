@@ -1,5 +1,6 @@
 #include "shell/Shell.h"
 
+#include "kernel/config/ConfigStore.h"
 #include "kernel/db/DbError.h"
 #include "shell/DesktopTools.h"
 #include "shell/Dialogs.h"
@@ -77,12 +78,19 @@ void Shell::registerBuiltIns()
     m_registry.registerAction(QStringLiteral("notepad"), [say](AppContext&, const QString&) { say(DesktopTools().notepad()); });
     m_registry.registerAction(QStringLiteral("helpFile"),
         [this, say](AppContext&, const QString&) { say(DesktopTools().helpFile(m_home.helpFile())); });
-    m_registry.registerAction(QStringLiteral("feedback"), [say](AppContext&, const QString&) { say(DesktopTools().feedback()); });
-    m_registry.registerAction(QStringLiteral("homePage"), [say](AppContext&, const QString&) { say(DesktopTools().homePage()); });
+    // The addresses are settings of the account set; the item says so when none is set.
+    m_registry.registerAction(QStringLiteral("feedback"), [say](AppContext& c, const QString&) {
+        say(DesktopTools().feedback(config::GetConfigText(c.db(), QString::fromLatin1(config::codes::kFeedbackAddress))));
+    });
+    m_registry.registerAction(QStringLiteral("homePage"), [say](AppContext& c, const QString&) {
+        say(DesktopTools().homePage(config::GetConfigText(c.db(), QString::fromLatin1(config::codes::kHomePageAddress))));
+    });
 }
 
-void Shell::start(int splashMs)
+bool Shell::start(int splashMs)
 {
+    if (!RecoverDamagedLinks(m_home, m_messages))
+        return false;
     std::unique_ptr<QSplashScreen> splash;
     if (splashMs > 0) {
         splash = std::make_unique<QSplashScreen>(
@@ -101,7 +109,8 @@ void Shell::start(int splashMs)
     const AppsRow apps = m_links.apps();
     m_session.AppTitle = apps.title();
     m_session.LastLoginUser = apps.LastUser;
-    QApplication::setApplicationDisplayName(m_session.AppTitle);
+    // The product title is the main window's caption only (prepareShow): as the application's
+    // display name it would be appended to every window's and box's caption.
 
     m_login = new LoginWindow(m_links, m_session, m_messages);
     m_login->setWindowTitle(QStringLiteral("系统登录"));
@@ -111,6 +120,7 @@ void Shell::start(int splashMs)
     m_login->show();
     if (splash)
         splash->finish(m_login);
+    return true;
 }
 
 void Shell::onLoggedIn()

@@ -35,8 +35,10 @@ public:
     void setAuthorityCheck(std::function<bool(AppContext&, const QString&)> check);
     authority::AuthorityCheck* rights() const { return m_rights.get(); }
 
-    // Start-up: splash for `splashMs`, title from the link database, the login window.
-    void start(int splashMs);
+    // Start-up: a damaged link database explained and replaced when the user agrees, the
+    // splash for `splashMs`, the title from the link database, the login window. False when
+    // the program cannot go on.
+    bool start(int splashMs);
     LoginWindow* loginWindow() const { return m_login; }
     MainWindow* mainWindow() const { return m_main; }
 

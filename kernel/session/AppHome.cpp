@@ -5,6 +5,7 @@
 #include "kernel/db/DbError.h"
 #include "kernel/db/Query.h"
 #include "kernel/db/Schema.h"
+#include "kernel/session/Messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +67,57 @@ QString AppHome::defaultAccountSet() const
 QString AppHome::helpFile() const
 {
     return m_root + QStringLiteral("/帮助文件.html");
+}
+
+QString AppHome::linksProblem() const
+{
+    if (!QFileInfo::exists(linksFile()))
+        return {};
+    try {
+        Database links(ConnectionInfo::sqlite(linksFile()), &Schema::links());
+        links.open();
+        // Reading every table the program reads finds a damaged page as well as a lost table.
+        for (const Table& t : Schema::links().tables())
+            links.scalar(QStringLiteral("SELECT count(*) FROM ") + t.name);
+    } catch (const DbError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+QString AppHome::setLinksAside(const QDateTime& when) const
+{
+    const QString aside = linksFile() + QStringLiteral(".damaged-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (QFileInfo::exists(aside) || !QFile::rename(linksFile(), aside))
+        throw DbError(QStringLiteral("无法将 %1 改名为 %2").arg(linksFile(), aside));
+    for (const char* journal : {"-wal", "-shm"}) {
+        const QString from = linksFile() + QLatin1String(journal);
+        if (QFileInfo::exists(from))
+            QFile::rename(from, aside + QLatin1String(journal));
+    }
+    return aside;
+}
+
+bool RecoverDamagedLinks(AppHome& home, Messages& messages)
+{
+    const QString problem = home.linksProblem();
+    if (problem.isEmpty())
+        return true;
+    if (!messages.question(QStringLiteral("链接数据库 %1 已损坏，程序无法读取其中的帐套链接和产品信息。\n（%2）\n\n"
+                                          "是否保留损坏的文件（改名另存），并新建一个链接数据库继续运行？新的链接数据库只含"
+                                          "默认帐套的链接，其他链接需要重新添加。")
+                               .arg(home.linksFile(), problem),
+            QStringLiteral("错误")))
+        return false;
+    try {
+        const QString aside = home.setLinksAside();
+        home.ensure();
+        messages.information(QStringLiteral("已新建链接数据库，损坏的文件保留为 %1。").arg(aside));
+    } catch (const std::exception& e) {
+        messages.error(QStringLiteral("无法新建链接数据库：") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
 }
 
 AppHome::Created AppHome::ensure()

@@ -2,9 +2,12 @@
 // The application home: where the link database, the account sets and the picture files
 // live ($LUMENO_HOME, else the user's data folder). First start lays it out.
 
+#include <QDateTime>
 #include <QString>
 
 namespace lumeno {
+
+class Messages;
 
 class AppHome {
 public:
@@ -29,6 +32,13 @@ public:
     // schema and seed. Throws DbError (or a plain runtime_error) with what could not be made.
     Created ensure();
 
+    // Why the link database cannot be read (the driver's words): a file that is not a database,
+    // or one without a table the program reads. Empty when it reads, or when there is none yet.
+    QString linksProblem() const;
+    // Renames the link database (with its journal files) to "Links.db.damaged-yyyyMMdd-HHmmss"
+    // so that ensure() makes a new one; returns the new path. Throws DbError when it cannot.
+    QString setLinksAside(const QDateTime& when = QDateTime::currentDateTime()) const;
+
     static constexpr const char* kDefaultLinkCode = "01";
     static constexpr const char* kDefaultLinkName = "默认帐套";
     static constexpr const char* kDefaultDatabase = "Lumeno.db";
@@ -36,5 +46,10 @@ public:
 private:
     QString m_root;
 };
+
+// At start, before anything reads the link database: a damaged one is explained and, when the
+// user agrees, kept aside and replaced by a new one. False when the program cannot go on (the
+// user declined, or no new link database could be made; that is shown too).
+bool RecoverDamagedLinks(AppHome& home, Messages& messages);
 
 } // namespace lumeno

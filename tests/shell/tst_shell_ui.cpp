@@ -8,6 +8,7 @@
 #include "kernel/db/DbError.h"
 #include "kernel/db/Schema.h"
 #include "kernel/session/AppHome.h"
+#include "shell/DesktopTools.h"
 #include "shell/LinkDialogs.h"
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
@@ -65,6 +66,32 @@ struct Fixture {
         });
         shell->start(0);
     }
+    // A second account set in the home's Database folder, reached by link "02".
+    void addSecondAccountSet()
+    {
+        {
+            db::Database second(
+                db::ConnectionInfo::sqlite(home.databaseFolder() + QStringLiteral("/Second.db")), &db::Schema::account());
+            second.open(db::Database::OpenMode::Create);
+            db::AccountSet::createAccountSet(second);
+        }
+        LinkRow row = *shell->links().link(QStringLiteral("01"));
+        row.LinksCode = QStringLiteral("02");
+        row.LinksName = QStringLiteral("第二帐套");
+        row.LinksDB = QStringLiteral("Second.db");
+        shell->links().save(row);
+    }
+    // The home's default account set, on a connection of the test's own.
+    db::Database& defaultDb()
+    {
+        if (!defaultAccountSet) {
+            defaultAccountSet
+                = std::make_unique<db::Database>(db::ConnectionInfo::sqlite(home.defaultAccountSet()), &db::Schema::account());
+            defaultAccountSet->open();
+        }
+        return *defaultAccountSet;
+    }
+    std::unique_ptr<db::Database> defaultAccountSet;
     bool login(const QString& user = QStringLiteral("Admin"))
     {
         shell->loginWindow()->userCombo()->setCurrentText(user);
@@ -173,6 +200,20 @@ private Q_SLOTS:
         QVERIFY(!main->commandAction(QStringLiteral("mniReportCenter"))->isVisible()); // hidden for good
     }
 
+    // Captions are the windows' own texts: the product title is the main window's caption and
+    // is not appended to any other (the platform appends the application's display name).
+    void captionsAreTheTextsAlone()
+    {
+        Fixture f;
+        QCOMPARE(f.shell->loginWindow()->windowTitle(), QStringLiteral("系统登录"));
+        QVERIFY(f.login());
+        QCOMPARE(f.shell->mainWindow()->windowTitle(), f.shell->links().apps().title());
+        QVERIFY(!f.shell->links().apps().title().isEmpty());
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        AccountWindow account(f.shell->context());
+        QCOMPARE(account.windowTitle(), QStringLiteral("帐套属性"));
+    }
+
     void navigationDefaultAndToggle()
     {
         Fixture f;
@@ -216,6 +257,35 @@ private Q_SLOTS:
         QVERIFY(!f.login());
         QVERIFY2(f.messages.lastText().startsWith(QStringLiteral("无法连接所选链接的帐套")), qPrintable(f.messages.lastText()));
         QVERIFY(!QFileInfo::exists(f.home.defaultAccountSet())); // never created by a login
+    }
+
+    // A damaged link database at start is a question, not the end of the program: declined,
+    // start says so (the program then ends normally); agreed, the login window comes with a
+    // new link database.
+    void aDamagedLinkDatabaseAtStart()
+    {
+        QTemporaryDir dir;
+        AppHome home(dir.path());
+        home.ensure();
+        {
+            QFile links(home.linksFile());
+            QVERIFY(links.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            links.write(QByteArray(8192, 'x'));
+        }
+        ScriptedMessages messages;
+        {
+            Shell shell(home, messages);
+            messages.answer(MessageButton::Cancel);
+            QVERIFY(!shell.start(0));
+            QVERIFY(!shell.loginWindow());
+        }
+        Shell shell(home, messages);
+        messages.answer(MessageButton::Ok);
+        QVERIFY(shell.start(0));
+        QVERIFY(shell.loginWindow() && shell.loginWindow()->isVisible());
+        QCOMPARE(shell.links().links().size(), 1);
+        shell.loginWindow()->userCombo()->setCurrentText(QStringLiteral("Admin"));
+        QVERIFY(shell.loginWindow()->tryLogin());
     }
 
     void changeOfOperatorClosesTabsAndRefillsTheSession()
@@ -370,17 +440,134 @@ private Q_SLOTS:
         window.check(QStringLiteral("S01QP002"))->setChecked(true);
         window.memo(QStringLiteral("Y01QP003"))->setPlainText(QStringLiteral("SUM(QuosPrice)"));
         window.goodsCodeLength()->setValue(3);
-        window.save();
+        QVERIFY(window.save());
         QCOMPARE(f.messages.lastText(), QStringLiteral("商品编号的长度不能低于5，系统将自动设置长度为5。"));
         QVERIFY(config::GetConfigValue(db, QStringLiteral("S01QP002")));
         QCOMPARE(config::GetConfigText(db, QStringLiteral("Y01QP003")), QStringLiteral("SUM(QuosPrice)"));
         QCOMPARE(config::GetConfigInt(db, QStringLiteral("G01QP004")), 5);
     }
 
-    void programSettingsKeepProductDataAndRepairTheAccountSet()
+    // The database refuses one setting half way through the save: the failure is shown, not a
+    // success, the window stays open with what the user typed, and no setting changed.
+    void aFailedAccountSaveKeepsTheWindowAndEverySetting()
     {
         Fixture f;
         QVERIFY(f.login());
+        db::Database& db = f.shell->context().db();
+        db.exec(QStringLiteral("CREATE TRIGGER refuse_setting BEFORE UPDATE ON SysConfig WHEN OLD.ConfigCode = 'Y02QP003' "
+                               "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+        const QString formula = config::GetConfigText(db, QStringLiteral("Y01QP003"));
+        AccountWindow window(f.shell->context());
+        window.show();
+        window.check(QStringLiteral("S01QP002"))->setChecked(true);
+        window.memo(QStringLiteral("Y01QP003"))->setPlainText(QStringLiteral("SUM(QuosPrice)"));
+        window.memo(QStringLiteral("Y02QP003"))->setPlainText(QStringLiteral("SUM(QuosNumber)"));
+        window.goodsCodeLength()->setValue(8);
+        window.confirm();
+        QVERIFY(window.isVisible());
+        QCOMPARE(f.messages.shown().last().icon, MessageIcon::Error);
+        QVERIFY2(f.messages.lastText().contains(QStringLiteral("disk I/O error")), qPrintable(f.messages.lastText()));
+        QCOMPARE(window.memo(QStringLiteral("Y01QP003"))->toPlainText(), QStringLiteral("SUM(QuosPrice)"));
+        QVERIFY(!config::GetConfigValue(db, QStringLiteral("S01QP002")));
+        QCOMPARE(config::GetConfigText(db, QStringLiteral("Y01QP003")), formula);
+        QCOMPARE(config::GetConfigInt(db, QStringLiteral("G01QP004")), 5);
+
+        db.exec(QStringLiteral("DROP TRIGGER refuse_setting"));
+        window.confirm();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+        QCOMPARE(config::GetConfigText(db, QStringLiteral("Y02QP003")), QStringLiteral("SUM(QuosNumber)"));
+        QCOMPARE(config::GetConfigInt(db, QStringLiteral("G01QP004")), 8);
+    }
+
+    // "意见反馈" and "访问主页" open the addresses the account set's settings give; without one the
+    // item says that none is set.
+    void feedbackAndHomePageAddresses_data()
+    {
+        QTest::addColumn<bool>("feedback");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("message");
+        const QString noFeedback = QString::fromUtf8(DesktopTools::kNoFeedbackAddress);
+        const QString noHome = QString::fromUtf8(DesktopTools::kNoHomePage);
+        QTest::newRow("feedback, none") << true << ""
+                                        << "" << noFeedback;
+        QTest::newRow("feedback, blanks") << true << "  "
+                                          << "" << noFeedback;
+        QTest::newRow("feedback, mail address") << true << " service@example.com "
+                                                << "mailto:service@example.com"
+                                                << "";
+        QTest::newRow("feedback, web form") << true << "https://example.com/form"
+                                            << "https://example.com/form"
+                                            << "";
+        QTest::newRow("home page, none") << false << ""
+                                         << "" << noHome;
+        QTest::newRow("home page, without scheme") << false << "www.example.com"
+                                                   << "http://www.example.com"
+                                                   << "";
+        QTest::newRow("home page, full") << false << "https://example.com/"
+                                         << "https://example.com/"
+                                         << "";
+    }
+    void feedbackAndHomePageAddresses()
+    {
+        QFETCH(bool, feedback);
+        QFETCH(QString, address);
+        QFETCH(QString, opened);
+        QFETCH(QString, message);
+        QStringList urls;
+        const DesktopTools tools([](const QString&) { return false; },
+            [&urls](const QString& url) {
+                urls << url;
+                return true;
+            });
+        QCOMPARE(feedback ? tools.feedback(address) : tools.homePage(address), message);
+        QCOMPARE(urls, opened.isEmpty() ? QStringList() : QStringList{opened});
+    }
+
+    // The addresses are settings of the account set, empty in a new one, kept by "帐套属性".
+    void theAddressesAreAccountSettings()
+    {
+        Fixture f;
+        QVERIFY(f.login());
+        MainWindow* main = f.shell->mainWindow();
+        main->commandAction(QStringLiteral("mniFeedback"))->trigger();
+        QCOMPARE(f.messages.lastText(), QString::fromUtf8(DesktopTools::kNoFeedbackAddress));
+        main->commandAction(QStringLiteral("mniHomePage"))->trigger();
+        QCOMPARE(f.messages.lastText(), QString::fromUtf8(DesktopTools::kNoHomePage));
+
+        AccountWindow window(f.shell->context());
+        QVERIFY(window.line(QStringLiteral("S01QP003"))->text().isEmpty());
+        window.line(QStringLiteral("S01QP003"))->setText(QStringLiteral(" service@example.com "));
+        window.line(QStringLiteral("S01QP004"))->setText(QStringLiteral("https://example.com/"));
+        QVERIFY(window.save());
+        db::Database& db = f.shell->context().db();
+        QCOMPARE(config::GetConfigText(db, QStringLiteral("S01QP003")), QStringLiteral("service@example.com"));
+        QCOMPARE(config::GetConfigText(db, QStringLiteral("S01QP004")), QStringLiteral("https://example.com/"));
+
+        // An account set made before the addresses were settings saves the others all the same.
+        db.exec(QStringLiteral("DELETE FROM SysConfig WHERE ConfigCode IN (?, ?)"),
+            {QStringLiteral("S01QP003"), QStringLiteral("S01QP004")});
+        AccountWindow older(f.shell->context());
+        QVERIFY(!older.line(QStringLiteral("S01QP003"))->isEnabled());
+        older.check(QStringLiteral("S01QP002"))->setChecked(true);
+        QVERIFY(older.save());
+        QVERIFY(config::GetConfigValue(db, QStringLiteral("S01QP002")));
+    }
+
+    void programSettingsKeepProductDataAndRepairTheAccountSet()
+    {
+        Fixture f;
+        // The account set in use is a second one; the home's default one has tuned values.
+        f.addSecondAccountSet();
+        f.defaultDb().exec(
+            QStringLiteral("UPDATE SysConfig SET ConfigInt = ? WHERE ConfigCode = ?"), {6, QStringLiteral("G01QP004")});
+        f.defaultDb().exec(QStringLiteral("UPDATE DicAuthority SET AuthorityName = ? WHERE AuthorityCode = ?"),
+            {QStringLiteral("我的密码"), QStringLiteral("S01M01")});
+        f.shell->loginWindow()->fillLinks();
+        f.shell->loginWindow()->selectLink(QStringLiteral("02"));
+        QVERIFY(f.login());
+        QCOMPARE(f.shell->session().LinkCode, QStringLiteral("02"));
         db::Database& db = f.shell->context().db();
         MainWindow* main = f.shell->mainWindow();
         main->revealHidden();
@@ -388,9 +575,13 @@ private Q_SLOTS:
         window.version()->setText(QStringLiteral("2.0"));
         window.saveProduct();
         QCOMPARE(f.shell->links().apps().Version, QStringLiteral("2.0"));
+        // The new title is the main window's caption, and no other window's.
+        QCOMPARE(main->windowTitle(), f.shell->links().apps().title());
+        QCOMPARE(f.shell->session().AppTitle, main->windowTitle());
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
         QVERIFY(!main->commandAction(QStringLiteral("mniAppSet"))->isVisible());
 
-        // The settings come back from the shipped account set, after a question.
+        // The settings come back from the home's default account set, after a question.
         config::SetConfigInt(db, QStringLiteral("G01QP004"), 9);
         db.exec(QStringLiteral("DELETE FROM SysConfig WHERE ConfigCode = ?"), {QStringLiteral("S01QP002")});
         f.messages.answer(MessageButton::Cancel);
@@ -398,9 +589,19 @@ private Q_SLOTS:
         QCOMPARE(config::GetConfigInt(db, QStringLiteral("G01QP004")), 9);
         f.messages.answer(MessageButton::Ok);
         window.syncSysConfig();
-        QCOMPARE(config::GetConfigInt(db, QStringLiteral("G01QP004")), 5);
-        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM SysConfig")).toInt(), 17);
+        QCOMPARE(config::GetConfigInt(db, QStringLiteral("G01QP004")), 6); // as tuned there, not the seed's 5
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM SysConfig")).toInt(),
+            f.defaultDb().scalar(QStringLiteral("SELECT count(*) FROM SysConfig")).toInt());
         QCOMPARE(f.messages.lastText(), QStringLiteral("恭喜您，账套属性同步完成！"));
+        db.exec(QStringLiteral("UPDATE DicAuthority SET AuthorityName = ? WHERE AuthorityCode = ?"),
+            {QStringLiteral("x"), QStringLiteral("S01M01")});
+        f.messages.answer(MessageButton::Ok);
+        window.syncAuthorities();
+        QCOMPARE(db.scalar(QStringLiteral("SELECT AuthorityName FROM DicAuthority WHERE AuthorityCode = ?"),
+                       {QStringLiteral("S01M01")})
+                     .toString(),
+            QStringLiteral("我的密码"));
+        QCOMPARE(f.messages.lastText(), QStringLiteral("恭喜您，权限同步完成！"));
 
         // Names are unique in this schema, so old imported clients cannot repeat: nothing goes.
         auto client = [&](const char* code, const char* name, const char* tel) {
