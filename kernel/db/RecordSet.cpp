@@ -157,6 +157,7 @@ void RecordSet::close()
 {
     m_written = false;
     m_writtenIds.clear();
+    m_writtenValues.clear();
     if (!m_open && m_rows.isEmpty() && m_fields.isEmpty())
         return;
     beginResetModel();
@@ -415,6 +416,126 @@ QVariant RecordSet::keyValue(const Row& row, int field) const
     return source[field];
 }
 
+QStringList RecordSet::keyFields() const
+{
+    return m_keyFields.isEmpty() ? m_fields : m_keyFields;
+}
+
+QVariantList RecordSet::keyOf(int row) const
+{
+    checkRow(row);
+    const Row& r = m_rows[m_view[row]];
+    QVariantList key;
+    for (const QString& name : keyFields()) {
+        const int f = fieldIndex(name);
+        key << (f >= 0 ? keyValue(r, f) : QVariant());
+    }
+    return key;
+}
+
+int RecordSet::rowOfKey(const QVariantList& key, bool fetch)
+{
+    const QStringList fields = keyFields();
+    if (key.size() != fields.size() || key.isEmpty()
+        || std::all_of(key.cbegin(), key.cend(), [](const QVariant& v) { return v.isNull(); }))
+        return -1;
+    QList<int> idx;
+    for (const QString& name : fields) {
+        const int f = fieldIndex(name);
+        if (f < 0)
+            return -1;
+        idx << f;
+    }
+    for (int row = 0;; ++row) {
+        while (row >= m_view.size()) {
+            if (!fetch || !fetchPacket())
+                return -1;
+        }
+        const Row& r = m_rows[m_view[row]];
+        bool match = true;
+        for (int k = 0; match && k < idx.size(); ++k)
+            match = sameValue(keyValue(r, idx[k]), key[k]);
+        if (match)
+            return row;
+    }
+}
+
+QVector<QVariant> RecordSet::readStored(const Row& row, const QList<int>& keyFieldIndexes, bool lock)
+{
+    QStringList columns;
+    for (int f = 0; f < m_fields.size(); ++f)
+        columns << (m_baseColumn[f] ? m_fields[f] : QStringLiteral("NULL"));
+    QStringList where;
+    QVariantList bound;
+    for (int i = 0; i < m_keyFields.size(); ++i) {
+        where << m_keyFields[i] + QStringLiteral(" = ?");
+        bound << keyValue(row, keyFieldIndexes[i]);
+    }
+    QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_baseTable
+        + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (lock && m_db.engine() == Engine::PostgreSQL)
+        sql += QStringLiteral(" FOR UPDATE");
+    Query q(m_db, sql);
+    q.bindAll(bound).exec();
+    if (!q.next())
+        return {};
+    QVector<QVariant> values(m_fields.size());
+    for (int f = 0; f < m_fields.size(); ++f)
+        if (m_baseColumn[f])
+            values[f] = m_plainField[f] ? q.value(f) : normalize(f, q.value(f));
+    return values;
+}
+
+bool RecordSet::reloadRecord(int row)
+{
+    checkRow(row);
+    if (m_baseTable.isEmpty())
+        throw DbError(QStringLiteral("the record set has no base table to read its rows from"));
+    const int storage = m_view[row];
+    Row& r = m_rows[storage];
+    if (r.state != RowState::Unchanged)
+        return true;
+    QList<int> keys;
+    for (const QString& k : std::as_const(m_keyFields)) {
+        keys << fieldIndex(k);
+        if (keys.last() < 0)
+            throw DbError(QStringLiteral("the key field %1 is not among the fields read").arg(k));
+    }
+    const QVector<QVariant> stored = readStored(r, keys, false);
+    if (stored.isEmpty())
+        return false;
+    for (int f = 0; f < m_fields.size(); ++f)
+        if (m_baseColumn[f])
+            r.values[f] = stored[f];
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return true;
+}
+
+void RecordSet::changeLayout(const std::function<QVector<int>()>& change)
+{
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QVector<int> storageOf;
+    storageOf.reserve(before.size());
+    for (const QModelIndex& ix : before)
+        storageOf << (ix.row() >= 0 && ix.row() < m_view.size() ? m_view[ix.row()] : -1);
+    const QVector<int> remap = change();
+    QVector<int> viewRowOf(m_rows.size(), -1);
+    for (int v = 0; v < m_view.size(); ++v)
+        viewRowOf[m_view[v]] = v;
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        int storage = storageOf[i];
+        if (storage >= 0 && !remap.isEmpty())
+            storage = remap.value(storage, -1);
+        const int row = storage >= 0 ? viewRowOf.value(storage, -1) : -1;
+        after << (row >= 0 ? index(row, before[i].column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 void RecordSet::applyUpdates()
 {
     writeUpdates();
@@ -424,6 +545,7 @@ void RecordSet::applyUpdates()
 void RecordSet::writeUpdates()
 {
     m_writtenIds.clear();
+    m_writtenValues.clear();
     m_written = false;
     if (!hasPendingChanges())
         return;
@@ -452,7 +574,31 @@ void RecordSet::writeUpdates()
         }
     };
 
+    auto checkNotStale = [&](const Row& row, int storage, const QList<int>& keys, bool goneIsFine) {
+        if (keys.isEmpty())
+            return;
+        for (int i = 0; i < keys.size(); ++i)
+            if (keys[i] < 0)
+                throw ApplyError(
+                    QStringLiteral("the key field %1 is not among the fields read").arg(m_keyFields[i]), viewRowOf(storage));
+        const QVector<QVariant> stored = readStored(row, keys, true);
+        if (stored.isEmpty() && goneIsFine)
+            return;
+        bool same = !stored.isEmpty();
+        for (int f = 0; same && f < m_fields.size(); ++f)
+            if (m_baseColumn[f] && !sameValue(stored[f], row.original[f]))
+                same = false;
+        if (same)
+            return;
+        QVariantMap now;
+        for (int f = 0; f < m_fields.size() && !stored.isEmpty(); ++f)
+            if (m_baseColumn[f])
+                now.insert(m_fields[f], stored[f]);
+        throw ApplyError::stale(QString::fromUtf8(kStaleMessage), viewRowOf(storage), now);
+    };
+
     QList<QPair<int, QVariant>> newIds;
+    QList<QPair<int, QVector<QVariant>>> newValues;
     {
         Transaction tx(m_db);
         for (int s = 0; s < m_rows.size(); ++s) {
@@ -481,12 +627,24 @@ void RecordSet::writeUpdates()
                         sql += dialect.returning(identity->name);
                     Query q(m_db, sql);
                     q.bindAll(bound).exec();
+                    Row stored = row;
                     if (wantId) {
                         QVariant id
                             = m_db.engine() == Engine::PostgreSQL ? (q.next() ? q.value(0) : QVariant()) : q.lastInsertId();
                         newIds.append({s, id});
+                        stored.values[identityField] = id;
+                    }
+                    // What the table made of it (defaults included) is what the record set
+                    // holds from now on, and what a later save compares with.
+                    if (!m_keyFields.isEmpty() && !keyFieldIndexes.contains(-1)) {
+                        stored.values = readStored(stored, keyFieldIndexes, false);
+                        if (!stored.values.isEmpty())
+                            newValues.append({s, stored.values});
                     }
                 } else if (row.state == RowState::Modified) {
+                    // The whole row must still be as it was read: a change made meanwhile by
+                    // another workstation (an audit, say) is never overwritten unseen.
+                    checkNotStale(row, s, keyFieldIndexes, false);
                     QStringList sets;
                     QStringList checks;
                     QVariantList checkValues;
@@ -512,8 +670,11 @@ void RecordSet::writeUpdates()
                     Query q(m_db, sql);
                     q.bindAll(bound).exec();
                     if (q.rowsAffected() == 0)
-                        throw ApplyError(QStringLiteral("该记录已被其他用户修改或删除，请刷新后重试。"), viewRowOf(s), sql);
+                        throw ApplyError::stale(QString::fromUtf8(kStaleMessage), viewRowOf(s), {});
                 } else if (row.state == RowState::Deleted) {
+                    // A row gone meanwhile is what was wanted; one changed meanwhile is not
+                    // deleted unseen.
+                    checkNotStale(row, s, keyFieldIndexes, true);
                     QStringList where;
                     keyCondition(row, s, where, bound);
                     sql = QStringLiteral("DELETE FROM ") + table->name + QStringLiteral(" WHERE ")
@@ -530,6 +691,7 @@ void RecordSet::writeUpdates()
         tx.commit();
     }
     m_writtenIds = newIds;
+    m_writtenValues = newValues;
     m_written = true;
 }
 
@@ -544,27 +706,33 @@ void RecordSet::acceptWritten()
     // Written: the log is now the stored state.
     for (const auto& [storage, id] : std::as_const(m_writtenIds))
         m_rows[storage].values[identityField] = id;
-    beginResetModel();
-    QList<Row> kept;
-    kept.reserve(m_rows.size());
-    QVector<int> remap(m_rows.size(), -1);
-    for (int s = 0; s < m_rows.size(); ++s) {
-        Row& r = m_rows[s];
-        if (r.state == RowState::Deleted)
-            continue;
-        r.state = RowState::Unchanged;
-        r.original.clear();
-        remap[s] = int(kept.size());
-        kept.append(std::move(r));
-    }
-    m_rows = std::move(kept);
-    QVector<int> view;
-    view.reserve(m_view.size());
-    for (int v : std::as_const(m_view))
-        if (remap[v] >= 0)
-            view << remap[v];
-    m_view = view;
-    endResetModel();
+    for (const auto& [storage, values] : std::as_const(m_writtenValues))
+        for (int f = 0; f < m_fields.size(); ++f)
+            if (m_baseColumn[f])
+                m_rows[storage].values[f] = values[f];
+    m_writtenValues.clear();
+    changeLayout([this] {
+        QList<Row> kept;
+        kept.reserve(m_rows.size());
+        QVector<int> remap(m_rows.size(), -1);
+        for (int s = 0; s < m_rows.size(); ++s) {
+            Row& r = m_rows[s];
+            if (r.state == RowState::Deleted)
+                continue;
+            r.state = RowState::Unchanged;
+            r.original.clear();
+            remap[s] = int(kept.size());
+            kept.append(std::move(r));
+        }
+        m_rows = std::move(kept);
+        QVector<int> view;
+        view.reserve(m_view.size());
+        for (int v : std::as_const(m_view))
+            if (remap[v] >= 0)
+                view << remap[v];
+        m_view = view;
+        return remap;
+    });
     Q_EMIT applied();
 }
 
@@ -572,22 +740,27 @@ void RecordSet::cancelUpdates()
 {
     m_written = false;
     m_writtenIds.clear();
+    m_writtenValues.clear();
     if (!hasPendingChanges())
         return;
-    beginResetModel();
-    QList<Row> kept;
-    for (Row& r : m_rows) {
-        if (r.state == RowState::Inserted)
-            continue;
-        if (!r.original.isEmpty())
-            r.values = r.original;
-        r.original.clear();
-        r.state = RowState::Unchanged;
-        kept.append(std::move(r));
-    }
-    m_rows = std::move(kept);
-    rebuildView();
-    endResetModel();
+    changeLayout([this] {
+        QList<Row> kept;
+        QVector<int> remap(m_rows.size(), -1);
+        for (int s = 0; s < m_rows.size(); ++s) {
+            Row& r = m_rows[s];
+            if (r.state == RowState::Inserted)
+                continue;
+            if (!r.original.isEmpty())
+                r.values = r.original;
+            r.original.clear();
+            r.state = RowState::Unchanged;
+            remap[s] = int(kept.size());
+            kept.append(std::move(r));
+        }
+        m_rows = std::move(kept);
+        rebuildView();
+        return remap;
+    });
 }
 
 void RecordSet::revertRecord(int row)
@@ -686,27 +859,30 @@ void RecordSet::setFilter(const QList<Condition>& conditions)
     for (const Condition& c : conditions)
         if (m_open && fieldIndex(c.field) < 0)
             throw DbError(QStringLiteral("no field %1 to filter on").arg(c.field));
-    beginResetModel();
-    m_conditions = conditions;
-    rebuildView();
-    endResetModel();
+    changeLayout([&] {
+        m_conditions = conditions;
+        rebuildView();
+        return QVector<int>();
+    });
 }
 
 void RecordSet::setFilterPredicate(Predicate predicate)
 {
-    beginResetModel();
-    m_predicate = std::move(predicate);
-    rebuildView();
-    endResetModel();
+    changeLayout([&] {
+        m_predicate = std::move(predicate);
+        rebuildView();
+        return QVector<int>();
+    });
 }
 
 void RecordSet::clearFilter()
 {
-    beginResetModel();
-    m_conditions.clear();
-    m_predicate = nullptr;
-    rebuildView();
-    endResetModel();
+    changeLayout([this] {
+        m_conditions.clear();
+        m_predicate = nullptr;
+        rebuildView();
+        return QVector<int>();
+    });
 }
 
 void RecordSet::sortBy(const QList<SortKey>& keys)
@@ -714,18 +890,20 @@ void RecordSet::sortBy(const QList<SortKey>& keys)
     for (const SortKey& k : keys)
         checkField(k.field);
     fetchAll();
-    beginResetModel();
-    m_sortKeys = keys;
-    rebuildView();
-    endResetModel();
+    changeLayout([&] {
+        m_sortKeys = keys;
+        rebuildView();
+        return QVector<int>();
+    });
 }
 
 void RecordSet::clearSort()
 {
-    beginResetModel();
-    m_sortKeys.clear();
-    rebuildView();
-    endResetModel();
+    changeLayout([this] {
+        m_sortKeys.clear();
+        rebuildView();
+        return QVector<int>();
+    });
 }
 
 int RecordSet::compareValues(const QVariant& a, const QVariant& b)

@@ -23,9 +23,22 @@ class ApplyError : public DbError {
 public:
     ApplyError(const QString& message, int row, const QString& statement = {}) : DbError(message, statement), m_row(row) { }
     int row() const { return m_row; }
+    // A row that another connection changed or deleted after it was read: `stored` holds what
+    // the base table holds now (empty when the row is gone).
+    bool isStale() const { return m_stale; }
+    QVariantMap stored() const { return m_stored; }
+    static ApplyError stale(const QString& message, int row, const QVariantMap& stored)
+    {
+        ApplyError e(message, row);
+        e.m_stale = true;
+        e.m_stored = stored;
+        return e;
+    }
 
 private:
     int m_row;
+    bool m_stale = false;
+    QVariantMap m_stored;
 };
 
 class RecordSet : public QAbstractTableModel {
@@ -45,6 +58,7 @@ public:
     Q_DECLARE_FLAGS(LocateOptions, LocateOption)
 
     static constexpr int kDefaultPacketRecords = 30;
+    static constexpr const char* kStaleMessage = "该记录已被其他用户修改或删除，请刷新后重试。";
 
     explicit RecordSet(Database& db, QObject* parent = nullptr);
     ~RecordSet() override;
@@ -61,6 +75,14 @@ public:
     // Throws DbError for a table or field the schema does not describe.
     void setBaseTable(const QString& table, const QStringList& keyFields = {});
     QString baseTable() const { return m_baseTable; }
+    // The fields that tell one record from another: the base table's key, or every field when
+    // there is no base table.
+    QStringList keyFields() const;
+    // The key of a row (its values as read for a row changed since), and the row that holds a
+    // key among the rows shown (fetching further packets while it is not found when `fetch`
+    // is set); -1: none.
+    QVariantList keyOf(int row) const;
+    int rowOfKey(const QVariantList& key, bool fetch = true);
     void setReadOnly(bool on) { m_readOnly = on; }
     bool isReadOnly() const { return m_readOnly; }
 
@@ -107,6 +129,9 @@ public:
     void acceptWritten();
     void cancelUpdates();
     void revertRecord(int row);
+    // Reads an unchanged row again from the base table by its key; false when it is no longer
+    // stored (the row stays as it was). Throws DbError when the read fails.
+    bool reloadRecord(int row);
 
     void setFilter(const QList<Condition>& conditions);
     void setFilterPredicate(Predicate predicate);
@@ -160,6 +185,13 @@ private:
     void closeCursor();
     void rebuildView();
     int appendRow(Row row); // at the end of the view; returns its view row
+    // Rebuilds the view (and, when `change` returns a remap of storage rows, the storage) as a
+    // layout change: persistent indexes stay with their records, and lose their row when the
+    // record is no longer shown.
+    void changeLayout(const std::function<QVector<int>()>& change);
+    // The stored base-table row of a record, read by its key inside the caller's transaction
+    // (locked where the engine can); empty when it is no longer stored.
+    QVector<QVariant> readStored(const Row& row, const QList<int>& keyFieldIndexes, bool lock);
     bool accepts(const Row& row) const;
     QVariant normalize(int field, const QVariant& raw) const;
     QVariant keyValue(const Row& row, int field) const;
@@ -172,6 +204,7 @@ private:
     QStringList m_keyFields;
     bool m_readOnly = false;
     QList<QPair<int, QVariant>> m_writtenIds; // identities of the rows written, until accepted
+    QList<QPair<int, QVector<QVariant>>> m_writtenValues; // inserted rows as stored, until accepted
     bool m_written = false;
     bool m_open = false;
 

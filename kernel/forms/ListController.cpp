@@ -40,9 +40,16 @@ ListController::ListController(const ListDescriptor& descriptor, Database& db, S
     , m_messages(messages)
     , m_noAuthority(std::move(noAuthority))
     , m_records(std::make_unique<RecordSet>(db))
+    , m_current(*m_records)
 {
     m_d.validate();
     m_records->setReadOnly(true);
+    // A sort, a search-box text or a filter of the grid moves the row shown or takes it away:
+    // the dialog and the commands follow the record, never a neighbour in its place.
+    connect(&m_current, &CurrentRecord::moved, this, [this] {
+        if (!m_quiet)
+            Q_EMIT currentChanged();
+    });
 }
 
 ListController::~ListController() = default;
@@ -98,7 +105,7 @@ void ListController::run(const QString& sql, const QVariantList& values)
     m_records->setQuery(sql, values);
     m_records->setPacketRecords(m_d.paged ? m_pageSize : grid::GetPacketRecords(m_db, m_d.gridId));
     m_records->open();
-    m_current = m_records->recordCount() > 0 ? 0 : -1;
+    m_current.setRow(m_records->recordCount() > 0 ? 0 : -1);
     Q_EMIT listChanged();
     Q_EMIT currentChanged();
 }
@@ -282,7 +289,8 @@ bool ListController::find(const QString& text)
         return false;
     QStringList where;
     QVariantList values;
-    addBaseConditions(where, values, false, false);
+    // not narrowed to a type, but to the operator's own rows when he is limited to them
+    addBaseConditions(where, values, false, true);
     QStringList any;
     const QString pattern = SqlDialect::containsPattern(text);
     for (const QString& column : std::as_const(m_d.findColumns)) {
@@ -309,14 +317,17 @@ void ListController::refresh()
         run(m_lastSql, m_lastValues);
         m_records->fetchAll();
     } else if (m_d.paged) {
-        // the page shown, counted again
-        count();
-        showPage(m_page);
+        // counted again, from the first page
+        showFirstPage(true);
     } else {
         showFirstPage(true);
     }
-    if (key.isValid())
-        locateKey(key, false);
+    // the record shown where it now is; gone (deleted meanwhile, or on another page), none is
+    // shown rather than a neighbour in its place
+    if (key.isValid() && !locateKey(key, false)) {
+        m_current.clear();
+        Q_EMIT currentChanged();
+    }
     Q_EMIT listChanged();
 }
 
@@ -327,37 +338,42 @@ bool ListController::locateKey(const QVariant& key, bool reread)
     const int row = m_records->locate(m_d.keyColumn, key);
     if (row < 0)
         return false;
-    m_current = -1;
-    setCurrent(row);
+    m_current.setRow(row);
+    Q_EMIT currentChanged();
     return true;
 }
 
 void ListController::showStored(const QVariantMap& row)
 {
     const int at = m_records->appendStoredRecord(row);
-    m_current = -1;
-    setCurrent(at);
+    m_current.setRow(at);
+    Q_EMIT currentChanged();
     Q_EMIT listChanged();
 }
 
 void ListController::refreshRows()
 {
+    const int at = m_current.row();
+    ++m_quiet;
     m_records->close();
     m_records->setQuery(m_lastSql, m_lastValues);
     m_records->open();
     m_records->fetchAll();
+    --m_quiet;
     if (!m_found)
         count();
-    m_current = m_records->recordCount() > 0 ? std::min(std::max(m_current, 0), m_records->recordCount() - 1) : -1;
+    // the record shown where it still is; gone, the one now at its place
+    if (!m_current.relocate())
+        m_current.setRow(m_records->recordCount() > 0 ? std::min(std::max(at, 0), m_records->recordCount() - 1) : -1);
     Q_EMIT listChanged();
     Q_EMIT currentChanged();
 }
 
 void ListController::setCurrent(int row)
 {
-    if (row < 0 || row >= m_records->recordCount() || row == m_current)
+    if (row < 0 || row >= m_records->recordCount() || row == current())
         return;
-    m_current = row;
+    m_current.setRow(row);
     Q_EMIT currentChanged();
 }
 
@@ -368,14 +384,14 @@ void ListController::first()
 
 void ListController::prior()
 {
-    setCurrent(m_current - 1);
+    setCurrent(current() - 1);
 }
 
 void ListController::next()
 {
-    if (m_current + 1 >= m_records->recordCount())
+    if (current() + 1 >= m_records->recordCount())
         m_records->fetchPacket();
-    setCurrent(m_current + 1);
+    setCurrent(current() + 1);
 }
 
 void ListController::last()
@@ -386,9 +402,10 @@ void ListController::last()
 
 QVariantMap ListController::currentRow() const
 {
-    if (m_current < 0 || m_current >= m_records->recordCount())
+    const int row = current();
+    if (row < 0)
         return {};
-    return m_records->record(m_current);
+    return m_records->record(row);
 }
 
 bool ListController::printAllowed() const
@@ -441,8 +458,10 @@ ListEditActions ListEditController::actions() const
 {
     ListEditActions a;
     const bool browse = !m_editing;
-    a.newRecord = a.edit = a.remove = browse;
-    a.copy = browse && !descriptor().copied.isEmpty();
+    a.newRecord = a.remove = browse;
+    // commands on the row shown need one, never a neighbour in its place
+    a.edit = browse && !m_row.isEmpty();
+    a.copy = browse && !m_row.isEmpty() && !descriptor().copied.isEmpty();
     a.save = a.cancel = m_editing;
     a.first = a.prior = a.next = a.last = browse;
     a.print = browse && m_list.printAllowed();
@@ -536,18 +555,40 @@ bool ListEditController::edit()
     const ListDescriptor& d = descriptor();
     if (m_editing || m_list.denied(d.editCode))
         return false;
-    if (m_row.isEmpty() || isEmptyValue(m_row.value(d.keyColumn)))
+    if (m_row.isEmpty() || isEmptyValue(m_row.value(d.keyColumn))) {
+        if (m_list.records().recordCount() > 0)
+            m_list.messages().information(QString::fromUtf8(kNoCurrent));
         return false;
+    }
+    // What is edited is what is stored now; Save checks that it is still so.
+    const QVariant key = m_row.value(d.keyColumn);
+    try {
+        m_read = readStored(key);
+    } catch (const DbError& e) {
+        m_list.messages().error(QStringLiteral("无法读取当前记录：") + e.message());
+        return false;
+    }
+    if (m_read.isEmpty()) {
+        m_list.messages().information(QStringLiteral("记录“%1”已不存在，可能已被其他操作员删除或合并。").arg(key.toString()));
+        return false;
+    }
+    m_row = m_read;
     m_mode = Mode::Edit;
     setEditing(true);
+    Q_EMIT rowChanged();
     return true;
 }
 
 bool ListEditController::copy()
 {
     const ListDescriptor& d = descriptor();
-    if (m_editing || d.copied.isEmpty() || m_list.denied(d.copyCode) || m_row.isEmpty())
+    if (m_editing || d.copied.isEmpty() || m_list.denied(d.copyCode))
         return false;
+    if (m_row.isEmpty()) {
+        if (m_list.records().recordCount() > 0)
+            m_list.messages().information(QString::fromUtf8(kNoCurrent));
+        return false;
+    }
     QVariantMap copied;
     for (const QString& column : d.copied) {
         const QVariant v = m_row.value(column);
@@ -568,7 +609,7 @@ bool ListEditController::copy()
     return true;
 }
 
-QVariantMap ListEditController::readStored(const QVariant& key) const
+QVariantMap ListEditController::readStored(const QVariant& key, bool lock) const
 {
     const ListDescriptor& d = descriptor();
     Database& db = const_cast<ListController&>(m_list).database();
@@ -581,6 +622,8 @@ QVariantMap ListEditController::readStored(const QVariant& key) const
     }
     sql += QStringLiteral(" WHERE ") + d.table + u'.' + d.keyColumn + QStringLiteral(" = ?");
     values << key;
+    if (lock && db.engine() == Engine::PostgreSQL)
+        sql += QStringLiteral(" FOR UPDATE OF ") + d.table;
     Query q(db, sql);
     q.bindAll(values).exec();
     QVariantMap row;
@@ -594,6 +637,21 @@ QVariantMap ListEditController::readStored(const QVariant& key) const
         }
     }
     return row;
+}
+
+bool ListEditController::sameStored(const QVariantMap& a, const QVariantMap& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        const QVariant& other = b.value(it.key());
+        if (it.value().isNull() != other.isNull())
+            return false;
+        if (!it.value().isNull()
+            && (RecordSet::compareValues(it.value(), other) != 0 || it.value().toString() != other.toString()))
+            return false;
+    }
+    return true;
 }
 
 bool ListEditController::save()
@@ -666,6 +724,16 @@ bool ListEditController::save()
                 values << valueOf(column);
             }
             values << key;
+            // Changed by another workstation since Edit read it: his change is not overwritten.
+            const QVariantMap stored = readStored(key, true);
+            if (stored.isEmpty() || !sameStored(stored, m_read)) {
+                messages.error(stored.isEmpty()
+                        ? QStringLiteral("保存失败：记录“%1”已不存在，可能已被其他操作员删除或合并。").arg(key.toString())
+                        : QStringLiteral("保存失败：记录“%1”在您编辑期间已被其他操作员修改，所做的修改没有保存。"
+                                         "请记下您的修改，取消后再试。")
+                              .arg(key.toString()));
+                return false;
+            }
             const int updated = db.exec(QStringLiteral("UPDATE ") + d.table + QStringLiteral(" SET ") + sets.join(u',')
                     + QStringLiteral(" WHERE ") + d.keyColumn + QStringLiteral(" = ?"),
                 values);

@@ -5,6 +5,7 @@
 // (modes view/new/edit, Save with its checks and bound statements, Copy, Delete, Cancel).
 
 #include "kernel/config/TypeTree.h"
+#include "kernel/db/CurrentRecord.h"
 #include "kernel/forms/ListDescriptor.h"
 
 #include <QObject>
@@ -71,8 +72,9 @@ public:
     // Writes the page size as the grid's PacketRec; true when it was written.
     bool savePageSize();
 
-    // the row shown
-    int current() const { return m_current; }
+    // the row shown, held by its key: -1 when none is (none chosen, or the one chosen is no
+    // longer among the rows shown)
+    int current() const { return m_current.row(); }
     void setCurrent(int row);
     void first();
     void prior();
@@ -114,7 +116,8 @@ private:
     std::unique_ptr<db::RecordSet> m_records;
     QString m_typeCode;
     bool m_found = false; // a Find result is shown
-    int m_current = -1;
+    db::CurrentRecord m_current;
+    int m_quiet = 0;
     int m_total = 0;
     int m_pageSize = 30;
     int m_page = 1;
@@ -172,6 +175,7 @@ public:
 
     static constexpr const char* kDeleteQuestion = "删除操作不可恢复，您确定要删除当前记录吗？";
     static constexpr const char* kDeleteFailed = "删除失败或者已经没有记录可删除！";
+    static constexpr const char* kNoCurrent = "当前没有选中的记录（所选记录已不在列表中），请先在列表中选择一条记录。";
 
 Q_SIGNALS:
     void stateChanged();
@@ -181,13 +185,15 @@ private:
     void setEditing(bool on);
     void loadCurrent();
     void drawCode();
-    QVariantMap readStored(const QVariant& key) const;
+    QVariantMap readStored(const QVariant& key, bool lock = false) const;
+    static bool sameStored(const QVariantMap& a, const QVariantMap& b);
 
     ListController& m_list;
     Mode m_mode = Mode::View;
     bool m_editing = false;
     bool m_autoCode = true;
     QVariantMap m_row;
+    QVariantMap m_read; // the stored row as Edit read it
 };
 
 } // namespace lumeno::forms

@@ -28,8 +28,18 @@ RegisterController::RegisterController(const RegisterDescriptor& descriptor, Dat
     , m_noAuthority(std::move(noAuthority))
     , m_records(std::make_unique<RecordSet>(db))
     , m_lines(std::make_unique<RecordSet>(db))
+    , m_current(*m_records)
+    , m_edit(*m_records)
 {
     m_d.validate();
+    // A sort, a filter, a refresh or another workstation's delete moves the record shown or
+    // takes it away; the form follows (and never shows a neighbour in its place).
+    connect(&m_current, &CurrentRecord::moved, this, [this] {
+        if (m_quiet)
+            return;
+        Q_EMIT currentChanged();
+        Q_EMIT stateChanged();
+    });
     m_records->setBaseTable(m_d.table);
     if (m_d.hasLines()) {
         m_lines->setBaseTable(m_d.lines.table);
@@ -74,6 +84,38 @@ bool RegisterController::deleteRow(int row)
 
 RegisterController::~RegisterController() = default;
 
+bool RegisterController::refuseWithoutCurrent()
+{
+    if (current() >= 0)
+        return false;
+    if (m_records->recordCount() > 0)
+        m_messages.information(QString::fromUtf8(kNoCurrent));
+    return true;
+}
+
+QString RegisterController::staleText(const ApplyError& e, const QString& code) const
+{
+    const QVariantMap stored = e.stored();
+    if (stored.isEmpty())
+        return QStringLiteral("记录“%1”已被其他操作员删除，所做的修改没有保存。").arg(code);
+    if (m_d.standardColumns) {
+        const QString auditor = stored.value(m_d.auditorColumn()).toString().trimmed();
+        if (!auditor.isEmpty())
+            return QStringLiteral("记录“%1”已被 %2 审核，所做的修改没有保存。请取消后刷新查看。").arg(code, auditor);
+    }
+    return QStringLiteral("记录“%1”已被其他操作员修改，所做的修改没有保存。请记下您的修改，取消后刷新再试。").arg(code);
+}
+
+int RegisterController::rowOfStored(int near, const QString& code)
+{
+    if (!code.isEmpty() && m_records->fieldIndex(m_d.codeColumn()) >= 0) {
+        const int row = m_records->locate(m_d.codeColumn(), code);
+        if (row >= 0)
+            return row;
+    }
+    return std::min(near, m_records->recordCount() - 1);
+}
+
 bool RegisterController::denied(const QString& code, bool logged) const
 {
     return !code.isEmpty() && m_noAuthority && m_noAuthority(code, logged);
@@ -85,8 +127,9 @@ void RegisterController::openQuery(const QString& sql, const QVariantList& value
     m_records->setPacketRecords(RecordSet::kDefaultPacketRecords);
     m_records->open();
     m_newRecord = false;
+    m_edit.clear();
     setEditing(false);
-    m_current = m_records->recordCount() > 0 ? 0 : -1;
+    m_current.setRow(m_records->recordCount() > 0 ? 0 : -1);
     Q_EMIT currentChanged();
 }
 
@@ -127,38 +170,40 @@ void RegisterController::setCurrent(int row)
 {
     if (m_editing && !m_d.navigationInEdit)
         return;
-    if (row < 0 || row >= m_records->recordCount() || row == m_current)
+    if (row < 0 || row >= m_records->recordCount() || row == current())
         return;
-    m_current = row;
+    m_current.setRow(row);
     Q_EMIT currentChanged();
     Q_EMIT stateChanged(); // the audit caption follows the record
 }
 
 QVariant RegisterController::value(const QString& column) const
 {
-    if (m_current < 0 || m_current >= m_records->recordCount() || m_records->fieldIndex(column) < 0)
+    const int row = current();
+    if (row < 0 || m_records->fieldIndex(column) < 0)
         return {};
-    return m_records->value(m_current, column);
+    return m_records->value(row, column);
 }
 
 QVariant RegisterController::editValue(const QString& column) const
 {
-    if (m_editRow < 0 || m_editRow >= m_records->recordCount() || m_records->fieldIndex(column) < 0)
+    const int row = m_edit.row();
+    if (row < 0 || m_records->fieldIndex(column) < 0)
         return {};
-    return m_records->value(m_editRow, column);
+    return m_records->value(row, column);
 }
 
 void RegisterController::setValue(const QString& column, const QVariant& v)
 {
-    if (m_current < 0 || isReadOnly(column))
+    if (current() < 0 || isReadOnly(column))
         return;
-    m_records->setValue(m_current, column, v);
+    m_records->setValue(current(), column, v);
 }
 
 bool RegisterController::isReadOnly(const QString& column) const
 {
     // In edit, only the record being edited takes input; others are looked at.
-    if (!m_editing || m_current != m_editRow)
+    if (!m_editing || current() < 0 || current() != m_edit.row())
         return true;
     return m_d.standardColumns && m_d.standardColumnNames().contains(column, Qt::CaseInsensitive);
 }
@@ -167,12 +212,15 @@ RegisterActions RegisterController::actions() const
 {
     RegisterActions a;
     const bool browse = !m_editing;
-    a.newRecord = a.edit = a.copy = a.remove = browse;
+    a.newRecord = a.copy = a.remove = browse;
+    // Commands on the record shown need one: never a neighbour in its place.
+    const bool shown = current() >= 0;
+    a.edit = browse && shown;
     a.save = a.cancel = m_editing;
     a.print = browse && !denied(m_d.printCode, false);
     a.exportList = browse && m_d.hasExport && !m_d.hasImport;
     a.refresh = browse;
-    a.audit = m_d.hasAudit && (browse || m_d.auditInEdit);
+    a.audit = m_d.hasAudit && (browse || m_d.auditInEdit) && shown;
     const bool navigate = browse || m_d.navigationInEdit;
     a.first = a.prior = a.next = a.last = navigate;
     a.find = m_d.hasFind;
@@ -190,9 +238,11 @@ bool RegisterController::newRecord()
 {
     if (m_editing || denied(m_d.newCode))
         return false;
+    ++m_quiet;
     const int row = m_records->appendRecord();
-    m_current = row;
-    m_editRow = row;
+    --m_quiet;
+    m_current.setRow(row);
+    m_edit.setRow(row);
     setEditing(true);
     if (m_d.standardColumns) {
         const QDate date = m_session.YeWuDate.isValid() ? m_session.YeWuDate.date() : QDate::currentDate();
@@ -213,14 +263,30 @@ bool RegisterController::edit()
 {
     if (m_editing || denied(m_d.editCode))
         return false;
-    if (m_current < 0 || (m_d.standardColumns && isEmptyValue(value(m_d.codeColumn()))))
+    if (refuseWithoutCurrent())
         return false;
+    if (m_d.standardColumns && isEmptyValue(value(m_d.codeColumn())))
+        return false;
+    // What is edited is what is stored now, not the copy read a while ago: another
+    // workstation may have changed, audited or deleted it since.
+    try {
+        if (!m_records->reloadRecord(current())) {
+            m_messages.information(
+                QStringLiteral("记录“%1”已被其他操作员删除，请刷新列表。").arg(value(m_d.codeColumn()).toString()));
+            return false;
+        }
+    } catch (const DbError& e) {
+        m_messages.error(QStringLiteral("无法读取当前记录：") + e.message());
+        return false;
+    }
+    Q_EMIT currentChanged();
     if (m_d.standardColumns && !isEmptyValue(value(m_d.auditorColumn()))) {
         m_messages.information(QString::fromUtf8(kAudited));
+        Q_EMIT stateChanged();
         return false;
     }
     m_newRecord = false;
-    m_editRow = m_current;
+    m_edit.setRow(current());
     setEditing(true);
     return true;
 }
@@ -244,15 +310,18 @@ bool RegisterController::copy()
     }
     if (denied(m_d.copyCode))
         return false;
-    // With no record to copy from it is a New with the copied fields empty.
+    // With no record at all to copy from it is a New with the copied fields empty; a record
+    // chosen and no longer shown is not replaced by another.
+    if (m_records->recordCount() > 0 && refuseWithoutCurrent())
+        return false;
     QVariantMap buffer;
-    if (m_current >= 0)
+    if (current() >= 0)
         for (const QString& column : std::as_const(m_d.copied))
             buffer.insert(column, value(column));
     if (!newRecord())
         return false;
     for (auto it = buffer.cbegin(); it != buffer.cend(); ++it)
-        m_records->setValue(m_current, it.key(), it.value());
+        m_records->setValue(current(), it.key(), it.value());
     m_newRecord = true;
     Q_EMIT currentChanged();
     return true;
@@ -262,16 +331,23 @@ bool RegisterController::remove()
 {
     if (m_editing)
         return false;
-    if (m_d.deleteChecksEmptyCode && (m_current < 0 || (m_d.standardColumns && isEmptyValue(value(m_d.codeColumn()))))) {
+    if (m_records->recordCount() > 0 && current() < 0 && !m_current.key().isEmpty()) {
+        m_messages.information(QString::fromUtf8(kNoCurrent));
+        return false;
+    }
+    if (m_d.deleteChecksEmptyCode && (current() < 0 || (m_d.standardColumns && isEmptyValue(value(m_d.codeColumn()))))) {
         m_messages.information(QString::fromUtf8(kNothingToDelete));
         return false;
     }
-    if (denied(m_d.deleteCode) || m_current < 0)
+    if (denied(m_d.deleteCode) || current() < 0)
         return false;
     if (!m_messages.question(QString::fromUtf8(kDeleteQuestion)))
         return false;
     const QString code = value(m_d.codeColumn()).toString();
-    m_records->deleteRecord(m_current);
+    const int at = current();
+    ++m_quiet;
+    m_records->deleteRecord(at);
+    --m_quiet;
     try {
         // the record and its lines go together
         Transaction transaction(m_db);
@@ -282,13 +358,27 @@ bool RegisterController::remove()
                 {code});
         transaction.commit();
         m_records->acceptWritten();
-    } catch (const DbError& e) {
+    } catch (const ApplyError& e) {
+        ++m_quiet;
         m_records->cancelUpdates();
+        --m_quiet;
+        m_current.setRow(rowOfStored(at, code));
+        m_messages.error(QStringLiteral("删除失败：") + staleText(e, code));
+        Q_EMIT currentChanged();
+        Q_EMIT stateChanged();
+        return false;
+    } catch (const DbError& e) {
+        ++m_quiet;
+        m_records->cancelUpdates();
+        --m_quiet;
+        m_current.setRow(rowOfStored(at, code));
         m_messages.error(QStringLiteral("删除失败：") + e.message());
+        Q_EMIT currentChanged();
+        Q_EMIT stateChanged();
         return false;
     }
-    if (m_current >= m_records->recordCount())
-        m_current = m_records->recordCount() - 1;
+    // The user's own delete: the record after it (or the last) is shown.
+    m_current.setRow(std::min(at, m_records->recordCount() - 1));
     Q_EMIT currentChanged();
     Q_EMIT stateChanged();
     return true;
@@ -296,12 +386,17 @@ bool RegisterController::remove()
 
 bool RegisterController::save()
 {
-    if (!m_editing || m_editRow < 0)
+    if (!m_editing)
         return false;
+    if (m_edit.row() < 0) {
+        // Filtered out of the list while it was edited: nothing is lost, it is saved once shown.
+        m_messages.information(QStringLiteral("正在编辑的记录已不在列表中（被筛选隐藏），请清除筛选后再保存。"));
+        return false;
+    }
     for (const QString& column : std::as_const(m_d.required)) {
         if (isEmptyValue(editValue(column))) {
             m_messages.information(m_d.requiredMessage);
-            setCurrent(m_editRow); // back on the record that lacks it
+            setCurrent(m_edit.row()); // back on the record that lacks it
             return false;
         }
     }
@@ -309,7 +404,7 @@ bool RegisterController::save()
     // A number taken meanwhile by another workstation is drawn again, a few times at most.
     for (int attempt = 0;; ++attempt) {
         if (m_newRecord && m_d.standardColumns)
-            m_records->setValue(m_editRow, m_d.codeColumn(), drawNumber(date));
+            m_records->setValue(m_edit.row(), m_d.codeColumn(), drawNumber(date));
         try {
             Transaction transaction(m_db);
             m_records->writeUpdates();
@@ -322,9 +417,11 @@ bool RegisterController::save()
                 m_lines->writeUpdates();
             }
             transaction.commit();
+            ++m_quiet;
             m_records->acceptWritten();
             if (m_d.hasLines())
                 m_lines->acceptWritten();
+            --m_quiet;
             break;
         } catch (const ApplyError& e) {
             const QString code = editValue(m_d.codeColumn()).toString();
@@ -337,7 +434,10 @@ bool RegisterController::save()
             if (taken && attempt < 5)
                 continue;
             // Kept in edit with everything typed; the user learns what was refused.
-            m_messages.error(QStringLiteral("保存失败，记录“%1”未被数据库接受：%2").arg(code, e.message()));
+            if (e.isStale())
+                m_messages.error(QStringLiteral("保存失败：") + staleText(e, code));
+            else
+                m_messages.error(QStringLiteral("保存失败，记录“%1”未被数据库接受：%2").arg(code, e.message()));
             return false;
         } catch (const DbError& e) {
             m_messages.error(QStringLiteral("保存失败：") + e.message());
@@ -345,7 +445,8 @@ bool RegisterController::save()
         }
     }
     m_newRecord = false;
-    m_editRow = -1;
+    m_current.setRow(m_edit.row());
+    m_edit.clear();
     setEditing(false);
     Q_EMIT currentChanged();
     return true;
@@ -355,12 +456,16 @@ void RegisterController::cancel()
 {
     if (!m_editing)
         return;
+    const bool wasNew = m_newRecord;
+    ++m_quiet;
     m_records->cancelUpdates();
     m_lines->cancelUpdates();
+    --m_quiet;
     m_newRecord = false;
-    m_editRow = -1;
-    if (m_current >= m_records->recordCount())
-        m_current = m_records->recordCount() - 1;
+    m_edit.clear();
+    // A new record dropped: the last record is shown, as before it was started.
+    if (current() < 0 && wasNew)
+        m_current.setRow(m_records->recordCount() - 1);
     setEditing(false);
     Q_EMIT currentChanged();
 }
@@ -373,20 +478,30 @@ bool RegisterController::audit()
     // stays in edit as Save leaves it, and nothing is audited.
     if (m_editing && !save())
         return false;
-    if (m_current < 0 || isEmptyValue(value(m_d.codeColumn())))
+    if (refuseWithoutCurrent() || isEmptyValue(value(m_d.codeColumn())))
         return false;
+    const int row = current();
+    const QString code = value(m_d.codeColumn()).toString();
     if (isEmptyValue(value(m_d.auditorColumn()))) {
-        m_records->setValue(m_current, m_d.auditorColumn(), m_session.CurOperatorName);
+        m_records->setValue(row, m_d.auditorColumn(), m_session.CurOperatorName);
         m_records->setValue(
-            m_current, m_d.auditDateColumn(), m_session.YeWuDate.isValid() ? m_session.YeWuDate.date() : QDate::currentDate());
+            row, m_d.auditDateColumn(), m_session.YeWuDate.isValid() ? m_session.YeWuDate.date() : QDate::currentDate());
     } else {
-        m_records->setValue(m_current, m_d.auditorColumn(), QString());
-        m_records->setValue(m_current, m_d.auditDateColumn(), QVariant(QMetaType::fromType<QDate>()));
+        m_records->setValue(row, m_d.auditorColumn(), QString());
+        m_records->setValue(row, m_d.auditDateColumn(), QVariant(QMetaType::fromType<QDate>()));
     }
     try {
+        ++m_quiet;
         m_records->applyUpdates();
+        --m_quiet;
+    } catch (const ApplyError& e) {
+        --m_quiet;
+        m_records->revertRecord(row);
+        m_messages.error(e.isStale() ? QStringLiteral("审核失败：") + staleText(e, code) : e.message());
+        return false;
     } catch (const DbError& e) {
-        m_records->revertRecord(m_current);
+        --m_quiet;
+        m_records->revertRecord(row);
         m_messages.error(e.message());
         return false;
     }
@@ -399,15 +514,24 @@ void RegisterController::refresh()
 {
     if (m_editing)
         return;
-    const QString code = value(m_d.codeColumn()).toString();
-    m_records->applyUpdates();
-    m_records->refresh();
-    m_current = m_records->recordCount() > 0 ? 0 : -1;
-    if (!code.isEmpty()) {
-        const int row = m_records->locate(m_d.codeColumn(), code);
-        if (row >= 0)
-            m_current = row;
+    ++m_quiet;
+    try {
+        m_records->applyUpdates();
+        m_records->refresh();
+        // The record shown stays shown where it now is. Deleted meanwhile, none is shown: the
+        // user chooses again rather than meeting a neighbour in its place. With none chosen,
+        // the first is shown.
+        const bool chosen = !m_current.key().isEmpty();
+        if (!m_current.relocate())
+            m_current.setRow(!chosen && m_records->recordCount() > 0 ? 0 : -1);
+    } catch (const DbError& e) {
+        --m_quiet;
+        m_messages.error(QStringLiteral("刷新失败：") + e.message());
+        Q_EMIT currentChanged();
+        Q_EMIT stateChanged();
+        return;
     }
+    --m_quiet;
     Q_EMIT currentChanged();
     Q_EMIT stateChanged();
 }
@@ -419,14 +543,14 @@ void RegisterController::first()
 
 void RegisterController::prior()
 {
-    setCurrent(m_current - 1);
+    setCurrent(current() - 1);
 }
 
 void RegisterController::next()
 {
-    if (m_current + 1 >= m_records->recordCount())
+    if (current() + 1 >= m_records->recordCount())
         m_records->fetchPacket();
-    setCurrent(m_current + 1);
+    setCurrent(current() + 1);
 }
 
 void RegisterController::last()

@@ -3,6 +3,7 @@
 // browse and edit states, New, Edit, Copy, Delete, Save (numbers drawn again, a taken number
 // redrawn), Cancel, Audit, navigation and Refresh, all driven by a register descriptor.
 
+#include "kernel/db/CurrentRecord.h"
 #include "kernel/forms/RegisterDescriptor.h"
 #include "kernel/numbering/TkxRecNo.h"
 
@@ -47,7 +48,9 @@ public:
 
     bool isEditing() const { return m_editing; }
     bool isNewRecord() const { return m_newRecord; }
-    int current() const { return m_current; }
+    // The row of the record shown; -1 when none is (none chosen, or the one chosen is no longer
+    // among the rows shown: filtered out, or deleted meanwhile).
+    int current() const { return m_current.row(); }
     void setCurrent(int row);
     QVariant value(const QString& column) const;
     void setValue(const QString& column, const QVariant& value);
@@ -73,6 +76,7 @@ public:
     static constexpr const char* kAudited = "单据已经被审核，不能进行编辑！";
     static constexpr const char* kNothingToDelete = "没有可删除的数据！";
     static constexpr const char* kDeleteQuestion = "删除操作不可恢复，您确定要删除当前记录吗？";
+    static constexpr const char* kNoCurrent = "当前没有选中的记录（所选记录已不在列表中），请先在列表中选择一条记录。";
 
 Q_SIGNALS:
     void stateChanged(); // editing, new-record flag, actions
@@ -84,6 +88,10 @@ private:
     bool denied(const QString& code, bool logged = true) const;
     void openQuery(const QString& sql, const QVariantList& values);
     void readLines();
+    bool refuseWithoutCurrent();
+    // Why a save, delete or audit met a record that another workstation changed meanwhile.
+    QString staleText(const db::ApplyError& e, const QString& code) const;
+    int rowOfStored(int near, const QString& code);
 
     RegisterDescriptor m_d;
     db::Database& m_db;
@@ -95,10 +103,11 @@ private:
     numbering::TkxRecNo m_recNo;
     bool m_editing = false;
     bool m_newRecord = false;
-    int m_current = -1;
+    db::CurrentRecord m_current;
     // The record New, Copy or Edit started on: Save, the number and the editors work on it even
     // when the user looks at other records in edit.
-    int m_editRow = -1;
+    db::CurrentRecord m_edit;
+    int m_quiet = 0; // inside a command: the record's moves are announced by the command
     QVariant editValue(const QString& column) const;
 };
 

@@ -9,6 +9,7 @@
 #include "kernel/grid/GridParts.h"
 
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace lumeno::grid {
 
@@ -167,6 +170,23 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
         Q_EMIT currentRowChanged(current.isValid() ? current.row() : -1);
     });
     connect(m_sums, &FooterSums::changed, m_footer, qOverload<>(&QWidget::update));
+    // Rows read again (a refresh, a search run again): the current row stays with its record
+    // when the record is among the rows read; otherwise there is none.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const int row = currentRow();
+        db::RecordSet* rs = m_model->recordSet();
+        if (rs && rs->isOpen() && row >= 0 && row < rs->recordCount())
+            m_resetKey = rs->keyOf(row);
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        db::RecordSet* rs = m_model->recordSet();
+        if (!rs || !rs->isOpen() || m_resetKey.isEmpty())
+            return; // closed on the way to being read again: the key waits
+        const QVariantList key = std::exchange(m_resetKey, {});
+        const int row = rs->rowOfKey(key, false);
+        if (row >= 0)
+            setCurrent(row);
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         if (!m_model->hasConfiguredColumns() && m_widths.size() != m_model->columnCount()) {
             m_widths.clear();
@@ -187,6 +207,18 @@ DataGrid::~DataGrid()
 {
     // The record set outlives the grid in many forms: take the grid's filter off it.
     m_filter->clear();
+    // The views go before their model: the rows they hold as current and selected are
+    // persistent indexes of it, kept through sorts and filters.
+    for (GridView** view : {&m_frozen, &m_view}) {
+        GridView* v = *view;
+        v->removeEventFilter(this);
+        v->viewport()->removeEventFilter(this);
+        QObject::disconnect(v, nullptr, this, nullptr);
+        if (QItemSelectionModel* selection = v->selectionModel())
+            QObject::disconnect(selection, nullptr, this, nullptr);
+        *view = nullptr;
+        delete v;
+    }
 }
 
 void DataGrid::setRecordSet(db::RecordSet* recordSet)
@@ -764,7 +796,7 @@ void DataGrid::resizeEvent(QResizeEvent* event)
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view && event->type() == QEvent::KeyPress) {
+    if (m_view && watched == m_view && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (m_flags.dialogFind && key->matches(QKeySequence::Find)) {
             showFindDialog();
@@ -775,7 +807,7 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+    if (m_view && watched == m_view->viewport() && event->type() == QEvent::Resize) {
         autoFit();
         m_footer->update();
     }

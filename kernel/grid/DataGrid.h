@@ -171,6 +171,7 @@ private:
     FooterSums* m_sums;
     GridView* m_view;
     GridView* m_frozen;
+    QVariantList m_resetKey; // the key of the current row while the rows are read again
     GridHeader* m_header;
     GridHeader* m_frozenHeader;
     GridDelegate* m_delegate;

@@ -40,8 +40,27 @@ void GridModel::connectSource()
     m_connections << connect(rs, &QAbstractItemModel::rowsAboutToBeRemoved, this,
         [this](const QModelIndex&, int first, int last) { beginRemoveRows({}, first, last); });
     m_connections << connect(rs, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
-    m_connections << connect(rs, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { Q_EMIT layoutAboutToBeChanged(); });
-    m_connections << connect(rs, &QAbstractItemModel::layoutChanged, this, [this] { Q_EMIT layoutChanged(); });
+    // A sort or a filter of the record set keeps the grid's current row and selection with
+    // their records: each persistent index of the grid rides on one of the record set's.
+    m_connections << connect(rs, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        m_layoutBefore = persistentIndexList();
+        m_layoutRiders.clear();
+        for (const QModelIndex& ix : std::as_const(m_layoutBefore))
+            m_layoutRiders << QPersistentModelIndex(m_rs->index(ix.row(), 0));
+    });
+    m_connections << connect(rs, &QAbstractItemModel::layoutChanged, this, [this] {
+        QModelIndexList after;
+        after.reserve(m_layoutBefore.size());
+        for (int i = 0; i < m_layoutBefore.size(); ++i) {
+            const QPersistentModelIndex& rider = m_layoutRiders[i];
+            after << (rider.isValid() ? index(rider.row(), m_layoutBefore[i].column()) : QModelIndex());
+        }
+        changePersistentIndexList(m_layoutBefore, after);
+        m_layoutBefore.clear();
+        m_layoutRiders.clear();
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    });
     m_connections << connect(rs, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& tl, const QModelIndex& br) {
         if (m_columns.isEmpty())
             return;

@@ -8,6 +8,7 @@
 #include "kernel/db/RecordSet.h"
 
 #include <QAbstractTableModel>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 namespace lumeno::grid {
@@ -75,6 +76,8 @@ private:
     bool m_drawMemoText = true;
     bool m_multiLineTitles = false;
     QList<QMetaObject::Connection> m_connections;
+    QModelIndexList m_layoutBefore; // the grid's persistent indexes while the record set relays out
+    QList<QPersistentModelIndex> m_layoutRiders;
 };
 
 } // namespace lumeno::grid

@@ -22,12 +22,13 @@ OtherDictEditor::OtherDictEditor(db::Database& db, Messages& messages, QString o
     m_list.setQuery(QStringLiteral("SELECT * FROM DicOther WHERE OtherType = ? ORDER BY OtherID"), {m_type});
     m_list.setBaseTable(QStringLiteral("DicOther"));
     m_list.setPacketRecords(0);
+    connect(&m_current, &db::CurrentRecord::moved, this, &OtherDictEditor::stateChanged);
 }
 
 void OtherDictEditor::open()
 {
     m_list.open();
-    m_current = m_list.recordCount() > 0 ? 0 : -1;
+    m_current.setRow(m_list.recordCount() > 0 ? 0 : -1);
     setEditing(false);
 }
 
@@ -39,46 +40,46 @@ void OtherDictEditor::setEditing(bool on)
 
 void OtherDictEditor::setCurrent(int row)
 {
-    if (m_editing || row < -1 || row >= m_list.recordCount() || row == m_current)
+    if (m_editing || row < -1 || row >= m_list.recordCount() || row == m_current.row())
         return;
-    m_current = row;
+    m_current.setRow(row);
     Q_EMIT stateChanged();
 }
 
 QString OtherDictEditor::name() const
 {
-    return m_current >= 0 ? m_list.value(m_current, kName).toString() : QString();
+    return m_current.row() >= 0 ? m_list.value(m_current.row(), kName).toString() : QString();
 }
 
 QString OtherDictEditor::memo() const
 {
-    return m_current >= 0 ? m_list.value(m_current, kMemo).toString() : QString();
+    return m_current.row() >= 0 ? m_list.value(m_current.row(), kMemo).toString() : QString();
 }
 
 void OtherDictEditor::setName(const QString& name)
 {
-    if (m_editing && m_current >= 0 && name != this->name())
-        m_list.setValue(m_current, kName, name);
+    if (m_editing && m_current.row() >= 0 && name != this->name())
+        m_list.setValue(m_current.row(), kName, name);
 }
 
 void OtherDictEditor::setMemo(const QString& memo)
 {
-    if (m_editing && m_current >= 0 && memo != this->memo())
-        m_list.setValue(m_current, kMemo, memo);
+    if (m_editing && m_current.row() >= 0 && memo != this->memo())
+        m_list.setValue(m_current.row(), kMemo, memo);
 }
 
 bool OtherDictEditor::add()
 {
     if (m_editing)
         return false;
-    m_current = m_list.appendRecord({{QStringLiteral("OtherType"), m_type}});
+    m_current.setRow(m_list.appendRecord({{QStringLiteral("OtherType"), m_type}}));
     setEditing(true);
     return true;
 }
 
 bool OtherDictEditor::edit()
 {
-    if (m_editing || m_current < 0)
+    if (m_editing || m_current.row() < 0)
         return false;
     setEditing(true);
     return true;
@@ -93,7 +94,7 @@ bool OtherDictEditor::save()
 {
     if (!m_editing)
         return false;
-    if (m_current >= 0 && name().trimmed().isEmpty()) {
+    if (m_current.row() >= 0 && name().trimmed().isEmpty()) {
         // An empty entry would show as a blank choice in every list filled from this one.
         m_messages.information(QStringLiteral("名称不能为空。"));
         return false;
@@ -110,9 +111,9 @@ bool OtherDictEditor::save()
 
 bool OtherDictEditor::remove()
 {
-    if (!m_editing || m_current < 0)
+    if (!m_editing || m_current.row() < 0)
         return false;
-    const int row = m_current;
+    const int row = m_current.row();
     m_list.deleteRecord(row);
     try {
         apply();
@@ -122,7 +123,7 @@ bool OtherDictEditor::remove()
         cancel();
         return false;
     }
-    m_current = qMin(row, m_list.recordCount() - 1);
+    m_current.setRow(qMin(row, m_list.recordCount() - 1));
     Q_EMIT stateChanged();
     return true;
 }
@@ -130,8 +131,8 @@ bool OtherDictEditor::remove()
 void OtherDictEditor::cancel()
 {
     m_list.cancelUpdates();
-    if (m_current >= m_list.recordCount())
-        m_current = m_list.recordCount() - 1;
+    if (m_current.row() < 0) // a new row dropped: the last is shown
+        m_current.setRow(m_list.recordCount() - 1);
     setEditing(false);
 }
 

@@ -2,6 +2,7 @@
 // The list editor of one DicOther dictionary: its entries in entry order, the browse and edit
 // states, new, edit, save and delete, and the record counter.
 
+#include "kernel/db/CurrentRecord.h"
 #include "kernel/db/RecordSet.h"
 
 #include <QObject>
@@ -22,7 +23,8 @@ public:
     const db::RecordSet& list() const { return m_list; }
 
     void open();
-    int current() const { return m_current; }
+    // held by its key: a sort or a filter of the grid does not put another row in its place
+    int current() const { return m_current.row(); }
     // Moves to another entry (refused while editing).
     void setCurrent(int row);
 
@@ -59,7 +61,7 @@ private:
     Messages& m_messages;
     QString m_type;
     db::RecordSet m_list;
-    int m_current = -1;
+    db::CurrentRecord m_current{m_list};
     bool m_editing = false;
 };
 

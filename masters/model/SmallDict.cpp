@@ -79,12 +79,13 @@ SmallDictEditor::SmallDictEditor(
     m_list.setQuery(QStringLiteral("SELECT * FROM ") + description.table + QStringLiteral(" ORDER BY ") + description.keyField);
     m_list.setBaseTable(description.table, {description.keyField});
     m_list.setPacketRecords(0);
+    connect(&m_current, &db::CurrentRecord::moved, this, &SmallDictEditor::stateChanged);
 }
 
 void SmallDictEditor::open()
 {
     m_list.open();
-    m_current = m_list.recordCount() > 0 ? 0 : -1;
+    m_current.setRow(m_list.recordCount() > 0 ? 0 : -1);
     setEditing(false);
 }
 
@@ -96,21 +97,21 @@ void SmallDictEditor::setEditing(bool on)
 
 void SmallDictEditor::setCurrent(int row)
 {
-    if (m_editing || row < -1 || row >= m_list.recordCount() || row == m_current)
+    if (m_editing || row < -1 || row >= m_list.recordCount() || row == m_current.row())
         return;
-    m_current = row;
+    m_current.setRow(row);
     Q_EMIT stateChanged();
 }
 
 QString SmallDictEditor::value(const QString& column) const
 {
-    return m_current >= 0 && m_current < m_list.recordCount() ? m_list.value(m_current, column).toString() : QString();
+    return m_current.row() >= 0 ? m_list.value(m_current.row(), column).toString() : QString();
 }
 
 void SmallDictEditor::setValue(const QString& column, const QString& text)
 {
-    if (m_editing && m_current >= 0 && text != value(column))
-        m_list.setValue(m_current, column, text);
+    if (m_editing && m_current.row() >= 0 && text != value(column))
+        m_list.setValue(m_current.row(), column, text);
 }
 
 config::ComboItems SmallDictEditor::comboItems(const QString& column) const
@@ -126,14 +127,14 @@ bool SmallDictEditor::add()
 {
     if (m_editing || refused(m_description.newCode))
         return false;
-    m_current = m_list.appendRecord();
+    m_current.setRow(m_list.appendRecord());
     setEditing(true);
     return true;
 }
 
 bool SmallDictEditor::edit()
 {
-    if (m_editing || m_current < 0 || refused(m_description.editCode))
+    if (m_editing || m_current.row() < 0 || refused(m_description.editCode))
         return false;
     setEditing(true);
     return true;
@@ -156,9 +157,9 @@ bool SmallDictEditor::save()
 
 bool SmallDictEditor::remove()
 {
-    if (!m_editing || m_current < 0 || refused(m_description.deleteCode))
+    if (!m_editing || m_current.row() < 0 || refused(m_description.deleteCode))
         return false;
-    const int row = m_current;
+    const int row = m_current.row();
     m_list.deleteRecord(row);
     try {
         m_list.applyUpdates();
@@ -168,7 +169,7 @@ bool SmallDictEditor::remove()
         cancel();
         return false;
     }
-    m_current = qMin(row, m_list.recordCount() - 1);
+    m_current.setRow(qMin(row, m_list.recordCount() - 1));
     setEditing(false);
     return true;
 }
@@ -185,8 +186,8 @@ bool SmallDictEditor::editTypes()
 void SmallDictEditor::cancel()
 {
     m_list.cancelUpdates();
-    if (m_current >= m_list.recordCount())
-        m_current = m_list.recordCount() - 1;
+    if (m_current.row() < 0) // a new row dropped: the last is shown
+        m_current.setRow(m_list.recordCount() - 1);
     setEditing(false);
 }
 

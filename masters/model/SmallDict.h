@@ -4,6 +4,7 @@
 // edit states, new, edit, save and delete behind their authority codes, and the counter.
 
 #include "kernel/config/Lookups.h"
+#include "kernel/db/CurrentRecord.h"
 #include "kernel/db/RecordSet.h"
 
 #include <QList>
@@ -62,7 +63,8 @@ public:
     void setOtherDictOpener(OtherDictOpener opener) { m_otherDict = std::move(opener); }
 
     void open(); // throws DbError
-    int current() const { return m_current; }
+    // held by its key: a sort or a filter of the grid does not put another row in its place
+    int current() const { return m_current.row(); }
     // Moves to another row (refused while editing).
     void setCurrent(int row);
 
@@ -103,7 +105,7 @@ private:
     NoAuthority m_noAuthority;
     OtherDictOpener m_otherDict;
     db::RecordSet m_list;
-    int m_current = -1;
+    db::CurrentRecord m_current{m_list};
     bool m_editing = false;
 };
 

@@ -91,6 +91,9 @@ ListForm* partnerList(const forms::ListDescriptor& d, FormServices services, QWi
         if (!services.host)
             return;
         const bool suppliers = form->controller().descriptor().flagValue == QString::fromUtf8(kSupplierFlag);
+        // merging changes partners: the edit right of the kind, checked and logged
+        if (form->controller().denied(form->controller().descriptor().editCode))
+            return;
         auto* page = qobject_cast<MergePartnersPage*>(services.host->openPage(
             QStringLiteral("合并往来"), QStringLiteral("TsMergeClientOrSupplier"),
             [services, name](QWidget* p) { return new MergePartnersPage(services, name, p); }, form));
@@ -552,10 +555,17 @@ void MergePartnersPage::search(const QString& text)
     const forms::ListDescriptor d = m_suppliers ? supplierList() : clientList();
     QString sql = QStringLiteral("SELECT * FROM TClient LEFT JOIN (SELECT TypeCode, TypeName FROM DicType WHERE TypeGroup = ?) b "
                                  "ON TClient.ClientType = b.TypeCode WHERE ClientFlag = ? AND ")
-        + m_services.db.dialect().likeCondition(QStringLiteral("ClientName")) + QStringLiteral(" ORDER BY ClientCode");
+        + m_services.db.dialect().likeCondition(QStringLiteral("ClientName"));
+    QVariantList values{d.flagValue, d.flagValue, db::SqlDialect::containsPattern(text)};
+    // an operator limited to his own partners merges among them only
+    if (m_services.noAuthority && !m_services.noAuthority(d.ownCode, false)) {
+        sql += QStringLiteral(" AND ") + d.ownColumn + QStringLiteral(" = ?");
+        values << m_services.session.CurOperatorName;
+    }
+    sql += QStringLiteral(" ORDER BY ClientCode");
     try {
         m_results->close();
-        m_results->setQuery(sql, {d.flagValue, d.flagValue, db::SqlDialect::containsPattern(text)});
+        m_results->setQuery(sql, values);
         m_results->open();
         m_results->fetchAll();
     } catch (const db::DbError& e) {
@@ -612,10 +622,8 @@ bool MergePartnersPage::merge()
         return false;
     }
     const QString code = m_suppliers ? QStringLiteral("S03B03B03") : QStringLiteral("S03B02B03");
-    if (m_services.noAuthority && m_services.noAuthority(code, false)) {
-        m_services.messages.information(authority::denialMessage());
+    if (m_services.noAuthority && m_services.noAuthority(code, true))
         return false;
-    }
     if (!m_services.messages.question(
             QStringLiteral("往来“%1”将合并到“%2”，其全部引用随之转移，合并后不可恢复。您确定要合并吗？").arg(m_gone, m_survivor)))
         return false;

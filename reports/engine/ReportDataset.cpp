@@ -40,4 +40,33 @@ int RecordSetDataset::fieldIndex(const QString& name) const
     return m_rs.fieldIndex(name);
 }
 
+int CurrentRowDataset::currentRow() const
+{
+    const int row = m_current ? m_current() : -1;
+    return m_rs.isOpen() && row >= 0 && row < m_rs.recordCount() ? row : -1;
+}
+
+QStringList CurrentRowDataset::fieldNames() const
+{
+    return m_rs.fieldNames();
+}
+
+int CurrentRowDataset::rowCount()
+{
+    return currentRow() >= 0 ? 1 : 0;
+}
+
+QVariant CurrentRowDataset::value(int row, int field) const
+{
+    const int at = currentRow();
+    if (row != 0 || at < 0 || field < 0 || field >= m_rs.fieldCount())
+        return {};
+    return m_rs.value(at, field);
+}
+
+int CurrentRowDataset::fieldIndex(const QString& name) const
+{
+    return m_rs.fieldIndex(name);
+}
+
 } // namespace lumeno::reports

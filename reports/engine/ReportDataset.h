@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace lumeno::db {
 class RecordSet;
 }
@@ -35,6 +37,28 @@ public:
 
 private:
     db::RecordSet& m_rs;
+};
+
+// The one record a form shows, out of its record set: a report that prints "the current
+// record" (a cheque, a quote, a card) reads it under the name of the form's list. No rows
+// when the form shows no record.
+class CurrentRowDataset : public ReportDataset {
+public:
+    CurrentRowDataset(db::RecordSet& recordSet, std::function<int()> currentRow)
+        : m_rs(recordSet)
+        , m_current(std::move(currentRow))
+    {
+    }
+    QStringList fieldNames() const override;
+    int rowCount() override;
+    QVariant value(int row, int field) const override;
+    int fieldIndex(const QString& name) const override;
+
+private:
+    int currentRow() const;
+
+    db::RecordSet& m_rs;
+    std::function<int()> m_current;
 };
 
 class MemoryDataset : public ReportDataset {

@@ -126,9 +126,9 @@ private Q_SLOTS:
             f.t.db(), QStringLiteral("公司"), held.contains("S03B02B08"), held.contains("S03B03B08"), f.session.CurOperatorName);
         QCOMPARE(QSet<QString>(found.items.begin(), found.items.end()), QSet<QString>(lookup.begin(), lookup.end()));
         QCOMPARE(found.single, false);
-        // Find shows every client matching the name, whoever looks after it
+        // Find is narrowed the same way: an operator limited to his own clients finds no other
         QVERIFY(f.list.find(QStringLiteral("公司")));
-        QCOMPARE(column(f.list.records(), "ClientCode"), (QStringList{"C1", "C2"}));
+        QCOMPARE(column(f.list.records(), "ClientCode"), clients);
     }
 
     void lookupWithOneMatchSetsTheText()

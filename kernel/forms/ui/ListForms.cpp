@@ -294,9 +294,17 @@ QWidget* ListForm::buildPager()
     save->setAutoDefault(false);
     connect(save, &QPushButton::clicked, this, [this] {
         m_controller->setPageSize(m_pageSizeEdit->value());
-        m_controller->savePageSize();
-        // shown also when the grid has no row to hold it, as users of this list expect
-        m_services.messages.information(QStringLiteral("成功保存“每页记录数量”参数。"));
+        bool saved = false;
+        try {
+            saved = m_controller->savePageSize();
+        } catch (const db::DbError& e) {
+            m_services.messages.error(QStringLiteral("保存“每页记录数量”参数失败：") + e.message());
+            return;
+        }
+        if (saved)
+            m_services.messages.information(QStringLiteral("成功保存“每页记录数量”参数。"));
+        else
+            m_services.messages.error(QStringLiteral("保存“每页记录数量”参数失败：本列表的表格设置不存在。"));
     });
     row->addWidget(save);
     return pager;

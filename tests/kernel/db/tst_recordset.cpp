@@ -8,6 +8,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QDate>
+#include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -177,13 +178,98 @@ private Q_SLOTS:
         QVERIFY(rs.hasPendingChanges());
         QCOMPARE(count(t.db(), QStringLiteral("PCarDestination = ?"), {QStringLiteral("theirs")}), 1);
 
-        // Another field of the same record: both edits survive.
+        // Another field of the same record: the row is no longer what this edit was made on
+        // (an audit, say), so it is refused too and says what is stored now.
         rs.revertRecord(0);
+        rs.setValue(0, QStringLiteral("PCarPlate"), QStringLiteral("京B1"));
+        try {
+            rs.applyUpdates();
+            QFAIL("a stale row was written");
+        } catch (const ApplyError& e) {
+            QVERIFY(e.isStale());
+            QCOMPARE(e.row(), 0);
+            QCOMPARE(e.stored().value(QStringLiteral("PCarDestination")).toString(), QStringLiteral("theirs"));
+        }
+        QCOMPARE(count(t.db(), QStringLiteral("PCarPlate = ?"), {QStringLiteral("京B1")}), 0);
+
+        // Read again, the edit is made on what is stored and kept with it.
+        rs.revertRecord(0);
+        QVERIFY(rs.reloadRecord(0));
+        QCOMPARE(rs.value(0, QStringLiteral("PCarDestination")).toString(), QStringLiteral("theirs"));
         rs.setValue(0, QStringLiteral("PCarPlate"), QStringLiteral("京B1"));
         rs.applyUpdates();
         QCOMPARE(count(t.db(), QStringLiteral("PCarDestination = ? AND PCarPlate = ?"),
                      {QStringLiteral("theirs"), QStringLiteral("京B1")}),
             1);
+
+        // A row deleted meanwhile: a delete of it is what was wanted, an update is refused.
+        other->exec(QStringLiteral("DELETE FROM TPrivateCar WHERE PCarCode = ?"), {QStringLiteral("YC0002")});
+        QVERIFY(!rs.reloadRecord(1));
+        rs.setValue(1, QStringLiteral("PCarPlate"), QStringLiteral("京C1"));
+        try {
+            rs.applyUpdates();
+            QFAIL("an update of a deleted row was taken as done");
+        } catch (const ApplyError& e) {
+            QVERIFY(e.isStale());
+            QVERIFY(e.stored().isEmpty());
+        }
+        rs.cancelUpdates();
+        rs.deleteRecord(1);
+        rs.applyUpdates();
+        QCOMPARE(rs.recordCount(), 1);
+    }
+
+    // Sorts, filters, saves and cancels rearrange the rows as layout changes: what a grid or a
+    // form holds as current stays with its record, and a record no longer shown is not
+    // replaced by the one now at its place.
+    void persistentRowsFollowTheirRecords()
+    {
+        TestDatabase t(TestDatabase::Content::Schema);
+        fillCars(t.db(), 40);
+        RecordSet rs(t.db());
+        rs.setQuery(kCars);
+        rs.setBaseTable(QStringLiteral("TPrivateCar"));
+        rs.setPacketRecords(10);
+        rs.open();
+        auto codeAt = [&rs](const QPersistentModelIndex& ix) {
+            return ix.isValid() ? rs.value(ix.row(), QStringLiteral("PCarCode")).toString() : QString();
+        };
+        const QPersistentModelIndex held(rs.index(2, 0)); // YC0003, maker 张三
+        QSignalSpy resets(&rs, &QAbstractItemModel::modelReset);
+
+        rs.sortBy({{rs.fieldIndex(QStringLiteral("PCarCode")), Qt::DescendingOrder}});
+        QCOMPARE(codeAt(held), QStringLiteral("YC0003"));
+        QCOMPARE(held.row(), 37);
+        rs.setFilter({{QStringLiteral("PCarMaker"), RecordSet::Condition::Equal, QStringLiteral("张三")}});
+        QCOMPARE(codeAt(held), QStringLiteral("YC0003"));
+        rs.setFilterPredicate([](const RecordSet& set, const QVector<QVariant>& values) {
+            return values[set.fieldIndex(QStringLiteral("PCarCode"))].toString() != u"YC0003";
+        });
+        QVERIFY(!held.isValid()); // filtered out: no row stands in for it
+        rs.clearFilter();
+        QVERIFY(!held.isValid());
+
+        const QPersistentModelIndex again(rs.index(rs.locate(QStringLiteral("PCarCode"), QStringLiteral("YC0010")), 0));
+        rs.appendRecord({{"PCarCode", "YC0100"}});
+        rs.setValue(again.row(), QStringLiteral("PCarPlate"), QStringLiteral("沪A9"));
+        rs.deleteRecord(0); // YC0040
+        rs.applyUpdates();
+        QCOMPARE(codeAt(again), QStringLiteral("YC0010"));
+        rs.appendRecord({{"PCarCode", "YC0101"}});
+        rs.deleteRecord(0);
+        rs.cancelUpdates();
+        QCOMPARE(codeAt(again), QStringLiteral("YC0010"));
+        QCOMPARE(resets.count(), 0);
+
+        // By key, further than the rows read so far.
+        RecordSet lazy(t.db());
+        lazy.setQuery(kCars);
+        lazy.setBaseTable(QStringLiteral("TPrivateCar"));
+        lazy.setPacketRecords(10);
+        lazy.open();
+        const QVariantList key = rs.keyOf(rs.locate(QStringLiteral("PCarCode"), QStringLiteral("YC0030")));
+        QCOMPARE(lazy.rowOfKey(key, false), -1);
+        QCOMPARE(lazy.value(lazy.rowOfKey(key), QStringLiteral("PCarCode")).toString(), QStringLiteral("YC0030"));
     }
 
     void filterLocateAndSort()
