@@ -109,6 +109,35 @@ bool OperatorNameTaken(Database& db, const QString& operatorType, const QString&
         > 0;
 }
 
+QStringList AuthorityNames(Database& db)
+{
+    Query q(db,
+        QStringLiteral("SELECT AuthorityName FROM DicAuthority WHERE AuthorityCode IS NOT NULL AND AuthorityCode <> ? "
+                       "AND AuthorityName IS NOT NULL ORDER BY AuthorityID"));
+    q.setForwardOnly(true);
+    q.bind(QString(QStringLiteral(""))).exec();
+    QStringList names;
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (!name.isEmpty() && !names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
+QStringList AuthorityCodesNamed(Database& db, const QString& name)
+{
+    Query q(db,
+        QStringLiteral("SELECT AuthorityCode FROM DicAuthority WHERE AuthorityName = ? AND AuthorityCode IS NOT NULL "
+                       "AND AuthorityCode <> ? ORDER BY AuthorityID"));
+    q.setForwardOnly(true);
+    q.bind(name.trimmed()).bind(QString(QStringLiteral(""))).exec();
+    QStringList codes;
+    while (q.next())
+        codes << q.value(0).toString();
+    return codes;
+}
+
 ComboItems FillDistinctCombo(Database& db, const QString& table, const QString& field)
 {
     const QString t = schemaTable(db, table);

@@ -40,6 +40,11 @@ ComboItems FillOperatorCombo(db::Database& db, bool withKeys);
 // names are unique within their type. The row of `ownCode`, the one being saved, does not count.
 bool OperatorNameTaken(db::Database& db, const QString& operatorType, const QString& name, const QString& ownCode);
 
+// The names of the authority catalogue's commands (rows with a code), each once, in catalogue
+// order; and the codes that carry a name (several commands share "新建", "打印", ...).
+QStringList AuthorityNames(db::Database& db);
+QStringList AuthorityCodesNamed(db::Database& db, const QString& name);
+
 // The distinct non-null values of `table`.`field`, ordered as a user expects (numbers by
 // value, dates by date, text by the locale), as items only: no empty first item, no keys.
 // Table and field are checked against the schema description (DbError otherwise).

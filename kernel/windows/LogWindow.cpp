@@ -10,11 +10,12 @@
 #include "kernel/forms/ui/ProgressDialog.h"
 #include "kernel/grid/DataGrid.h"
 #include "kernel/session/Messages.h"
+#include "kernel/session/Session.h"
 #include "kernel/ui/Accelerators.h"
+#include "kernel/windows/DateFilterEdit.h"
 #include "kernel/windows/PrintGrid.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -90,21 +91,11 @@ QComboBox* combo(QWidget* parent, const char* name)
     return c;
 }
 
-QDateEdit* dateEdit(QWidget* parent, const char* name)
+DateFilterEdit* dateEdit(QWidget* parent, const char* name, const QDate& openAt)
 {
-    auto* d = new QDateEdit(parent);
+    auto* d = new DateFilterEdit(openAt, parent);
     d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setSpecialValueText(QStringLiteral(" ")); // the minimum date reads as empty
-    d->setMinimumDate(QDate(1900, 1, 1));
-    d->setDate(d->minimumDate());
     return d;
-}
-
-QDate dateOf(const QDateEdit* d)
-{
-    return d->date() == d->minimumDate() ? QDate() : d->date();
 }
 
 } // namespace
@@ -146,8 +137,9 @@ LogWindow::LogWindow(WindowContext context, QWidget* parent)
     auto* chooseAuthority = new QToolButton(this);
     chooseAuthority->setText(QStringLiteral("..."));
     chooseAuthority->setObjectName(QStringLiteral("btnChooseAuthority"));
-    m_from = dateEdit(this, "edtLogBDate");
-    m_to = dateEdit(this, "edtLogEDate");
+    const QDate businessDate = m_context.session.YeWuDate.isValid() ? m_context.session.YeWuDate.date() : QDate::currentDate();
+    m_from = dateEdit(this, "edtLogBDate", businessDate);
+    m_to = dateEdit(this, "edtLogEDate", businessDate);
     auto label = [this](const QString& t) { return new QLabel(t, this); };
     filters->addWidget(label(QStringLiteral("用户编号：")), 0, 0);
     filters->addWidget(m_code, 0, 1);
@@ -209,8 +201,14 @@ LogWindow::LogWindow(WindowContext context, QWidget* parent)
         m_dept->clear();
         m_dept->addItems(config::FillOtherCombo(m_context.db, QStringLiteral("部门资料"), true).items);
         m_dept->setCurrentText(dept);
+        const QString authorityName = m_authName->currentText();
+        m_authName->clear();
+        m_authName->addItem(QString());
+        m_authName->addItems(config::AuthorityNames(m_context.db));
+        m_authName->setCurrentText(authorityName);
     };
     refill();
+    connect(m_authName, &QComboBox::textActivated, this, &LogWindow::chooseAuthorityName);
     connect(chooseAuthority, &QToolButton::clicked, this, [this] {
         AuthorityChooser chooser(m_context.db, this);
         QString code, name;
@@ -230,6 +228,13 @@ void LogWindow::setAuthority(const QString& code, const QString& name)
     m_authName->setCurrentText(name);
 }
 
+void LogWindow::chooseAuthorityName(const QString& name)
+{
+    m_authName->setCurrentText(name);
+    const QStringList codes = name.trimmed().isEmpty() ? QStringList() : config::AuthorityCodesNamed(m_context.db, name);
+    m_authCode->setText(codes.size() == 1 ? codes.first() : QString());
+}
+
 void LogWindow::runSearch()
 {
     authority::LogFilter f;
@@ -237,12 +242,18 @@ void LogWindow::runSearch()
     f.operatorName = m_name->currentText();
     f.operatorDept = m_dept->currentText();
     f.authorityCode = m_authCode->text();
-    f.from = dateOf(m_from);
-    f.to = dateOf(m_to);
-    const authority::Statement s = authority::logSearchStatement(f);
-    m_rows->setQuery(s.sql, s.values);
+    f.authorityName = m_authName->currentText();
+    f.from = m_from->date();
+    f.to = m_to->date();
+    showStatement(authority::logSearchStatement(f));
+}
+
+void LogWindow::showStatement(const authority::Statement& statement)
+{
+    m_rows->setQuery(statement.sql, statement.values);
     m_rows->open();
     m_rows->fetchAll();
+    m_last = statement;
     m_count->setText(QStringLiteral("记录总数：") + QString::number(m_rows->recordCount()));
 }
 
@@ -250,6 +261,12 @@ bool LogWindow::find()
 {
     if (m_context.refused(QStringLiteral("S01M05E01")))
         return false;
+    for (const DateFilterEdit* d : {m_from, m_to}) {
+        if (d->isInvalid()) {
+            m_context.messages.information(QStringLiteral("请按“年-月-日”输入正确的日期，或留空！"));
+            return false;
+        }
+    }
     try {
         runSearch();
     } catch (const DbError& e) {
@@ -268,8 +285,13 @@ bool LogWindow::removeRow()
     const int row = m_grid->currentRow();
     if (!m_rows->isOpen() || row < 0 || row >= m_rows->recordCount())
         return false;
-    authority::deleteLogRows(m_context.db, {m_rows->value(row, QStringLiteral("LogID")).toLongLong()});
-    runSearch();
+    try {
+        authority::deleteLogRows(m_context.db, {m_rows->value(row, QStringLiteral("LogID")).toLongLong()});
+        showStatement(m_last);
+    } catch (const DbError& e) {
+        m_context.messages.error(e.message());
+        return false;
+    }
     return true;
 }
 

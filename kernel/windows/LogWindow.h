@@ -2,6 +2,7 @@
 // The operation log window "操作日志": filters, the result list, delete, clear, export and
 // print; and the authority chooser that fills the authority filters.
 
+#include "kernel/authority/OperationLog.h"
 #include "kernel/windows/WindowContext.h"
 
 #include <QDialog>
@@ -10,7 +11,6 @@
 
 class QAction;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,6 +24,8 @@ class DataGrid;
 }
 
 namespace lumeno::windows {
+
+class DateFilterEdit;
 
 class AuthorityChooser : public QDialog {
     Q_OBJECT
@@ -48,23 +50,30 @@ public:
     QComboBox* operatorName() const { return m_name; }
     QComboBox* operatorDept() const { return m_dept; }
     QLineEdit* authorityCode() const { return m_authCode; }
+    // Every name of the authority catalogue to choose from (the chooser gives the code as well).
     QComboBox* authorityName() const { return m_authName; }
-    QDateEdit* dateFrom() const { return m_from; }
-    QDateEdit* dateTo() const { return m_to; }
+    // Empty: no limit. Their calendars open at the business date.
+    DateFilterEdit* dateFrom() const { return m_from; }
+    DateFilterEdit* dateTo() const { return m_to; }
     grid::DataGrid* grid() const { return m_grid; }
     db::RecordSet& rows() { return *m_rows; }
     QLabel* countLabel() const { return m_count; }
     QAction* printAction() const { return m_print; }
 
     bool find(); // "查询 &F"
-    bool removeRow(); // "删除 &D"
+    // "删除 &D": deletes the current row, then shows again what the last search found (the
+    // filters as they were then, not as they have been edited since).
+    bool removeRow();
     bool clear(); // "清空 &T"
     void exportRows(); // "导出 &E"
     void print(); // "打印 &P"
     void setAuthority(const QString& code, const QString& name);
+    // A name chosen from the list: its code when only one command has that name, else none.
+    void chooseAuthorityName(const QString& name);
 
 private:
     void runSearch();
+    void showStatement(const authority::Statement& statement);
 
     WindowContext m_context;
     std::unique_ptr<db::RecordSet> m_rows;
@@ -73,8 +82,9 @@ private:
     QComboBox* m_dept;
     QLineEdit* m_authCode;
     QComboBox* m_authName;
-    QDateEdit* m_from;
-    QDateEdit* m_to;
+    DateFilterEdit* m_from;
+    DateFilterEdit* m_to;
+    authority::Statement m_last; // what the list shows
     grid::DataGrid* m_grid;
     QLabel* m_count;
     QAction* m_print;

@@ -8,6 +8,7 @@
 #include "kernel/grid/DataGrid.h"
 #include "kernel/session/Session.h"
 #include "kernel/windows/BillSetWindow.h"
+#include "kernel/windows/DateFilterEdit.h"
 #include "kernel/windows/ImportWindow.h"
 #include "kernel/windows/LogWindow.h"
 #include "kernel/windows/OperatorMngWindow.h"
@@ -18,12 +19,14 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +100,132 @@ private Q_SLOTS:
         f.refused << QStringLiteral("S01M05E05");
         LogWindow restricted(f.context);
         QVERIFY(!restricted.printAction()->isEnabled());
+    }
+
+    // "删除 &D" deletes the row the user sees as current, then shows again what the last search
+    // found; filters edited since that search change nothing.
+    void logDeleteKeepsTheLastSearch()
+    {
+        Fixture f;
+        const QDateTime when(QDate(2026, 5, 1), QTime(8, 0));
+        f.log("S01M01", "Admin", when);
+        f.log("S01M02", "Admin", when.addSecs(60));
+        f.log("S01M03", "王工", when.addSecs(120));
+        f.log("S01M03", "王工", when.addSecs(180));
+        LogWindow window(f.context);
+        window.operatorName()->setCurrentText(QStringLiteral("Admin"));
+        QVERIFY(window.find());
+        QCOMPARE(window.rows().recordCount(), 2);
+        window.operatorName()->setCurrentText(QStringLiteral("王工")); // edited, not searched
+        window.grid()->setCurrent(1);
+        const qlonglong chosen = window.rows().value(1, QStringLiteral("LogID")).toLongLong();
+        f.messages.answer(MessageButton::Ok);
+        QVERIFY(window.removeRow());
+        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT count(*) FROM SysLog WHERE LogID = ?"), {chosen}).toInt(), 0);
+        QCOMPARE(window.rows().recordCount(), 1);
+        QCOMPARE(window.rows().value(0, QStringLiteral("LogOName")).toString(), QStringLiteral("Admin"));
+        QCOMPARE(window.countLabel()->text(), QStringLiteral("记录总数：1"));
+        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT count(*) FROM SysLog")).toInt(), 3);
+    }
+
+    // The authority names are offered in the drop-down itself: a name one command carries also
+    // gives its code; a name several carry searches by the name.
+    void logAuthorityNamesToChooseFrom_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("found");
+        QTest::newRow("one command") << "修改我的登录密码"
+                                     << "S01M01" << 1;
+        QTest::newRow("several commands") << "新建"
+                                          << "" << 2;
+        QTest::newRow("none") << ""
+                              << "" << 4;
+    }
+    void logAuthorityNamesToChooseFrom()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, code);
+        QFETCH(int, found);
+        Fixture f;
+        const QDateTime when(QDate(2026, 5, 1), QTime(8, 0));
+        f.log("S01M01", "Admin", when);
+        f.log("S01M02", "Admin", when);
+        f.log("S03B01B02", "Admin", when); // 新建 (goods)
+        f.log("S03B02B02", "Admin", when); // 新建 (clients)
+        LogWindow window(f.context);
+        QComboBox* names = window.authorityName();
+        QCOMPARE(names->itemText(0), QString());
+        QVERIFY(names->findText(QStringLiteral("修改我的登录密码")) > 0);
+        QStringList items;
+        for (int i = 0; i < names->count(); ++i)
+            items << names->itemText(i);
+        QCOMPARE(items.count(QStringLiteral("新建")), 1); // each name once
+        window.authorityCode()->setText(QStringLiteral("S01M02")); // an earlier choice
+        window.chooseAuthorityName(name);
+        QCOMPARE(window.authorityCode()->text(), code);
+        QVERIFY(window.find());
+        QCOMPARE(window.rows().recordCount(), found);
+    }
+
+    // Empty date filters mean no limit; their calendars open at the business date; a typed date
+    // takes, and a wrong one is refused before the search.
+    void logDateFilters()
+    {
+        Fixture f;
+        f.session.YeWuDate = QDateTime(QDate(2026, 5, 2), QTime(10, 0));
+        f.log("S01M01", "Admin", QDateTime(QDate(2026, 5, 1), QTime(23, 0)));
+        f.log("S01M02", "Admin", QDateTime(QDate(2026, 5, 2), QTime(9, 0)));
+        LogWindow window(f.context);
+        window.show();
+        DateFilterEdit* from = window.dateFrom();
+        QVERIFY(from->isEmpty() && !from->date().isValid());
+        from->openCalendar();
+        QCOMPARE(from->calendar()->yearShown(), 2026);
+        QCOMPARE(from->calendar()->monthShown(), 5);
+        QCOMPARE(from->calendar()->selectedDate(), QDate(2026, 5, 2));
+        from->calendar()->setSelectedDate(QDate(2026, 5, 2));
+        Q_EMIT from->calendar()->activated(QDate(2026, 5, 2));
+        QVERIFY(!from->popup()->isVisible());
+        QCOMPARE(from->date(), QDate(2026, 5, 2));
+        QVERIFY(window.find());
+        QCOMPARE(window.rows().recordCount(), 1);
+
+        from->clear();
+        QTest::keyClicks(window.dateTo()->lineEdit(), QStringLiteral("2026-05-01"));
+        QCOMPARE(window.dateTo()->date(), QDate(2026, 5, 1));
+        QVERIFY(window.find());
+        QCOMPARE(window.rows().recordCount(), 1);
+        QCOMPARE(window.rows().value(0, QStringLiteral("LogACode")).toString(), QStringLiteral("S01M01"));
+        // A chosen date opens the calendar at that date.
+        window.dateTo()->openCalendar();
+        QCOMPARE(window.dateTo()->calendar()->selectedDate(), QDate(2026, 5, 1));
+        window.dateTo()->popup()->hide();
+
+        window.dateTo()->lineEdit()->setText(QStringLiteral("2026-13-01"));
+        QVERIFY(!window.find());
+        QCOMPARE(f.messages.lastText(), QStringLiteral("请按“年-月-日”输入正确的日期，或留空！"));
+        QCOMPARE(window.rows().recordCount(), 1); // the list stays as it was
+    }
+
+    void typedDatesInTheirForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("empty") << "" << QDate();
+        QTest::newRow("blanks") << "  " << QDate();
+        QTest::newRow("dashes") << "2026-05-01" << QDate(2026, 5, 1);
+        QTest::newRow("short") << "2026-5-1" << QDate(2026, 5, 1);
+        QTest::newRow("digits") << "20260501" << QDate(2026, 5, 1);
+        QTest::newRow("slashes") << "2026/5/1" << QDate(2026, 5, 1);
+        QTest::newRow("no such day") << "2026-02-30" << QDate();
+        QTest::newRow("words") << "yesterday" << QDate();
+    }
+    void typedDatesInTheirForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QCOMPARE(DateFilterEdit::parse(text), date);
     }
 
     void billSettingsEditAndSave()
