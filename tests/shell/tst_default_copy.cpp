@@ -136,6 +136,22 @@ private Q_SLOTS:
             QCOMPARE(int(messages.shown().size()), 2);
     }
 
+    // Logged in to the default account set itself, the copy reads the file it writes to.
+    void theDefaultAccountSetInUse()
+    {
+        DefaultAccountSet source;
+        Database db(ConnectionInfo::sqlite(source.file), &Schema::account());
+        db.open();
+        const QStringList before = rowsOf(db, QStringLiteral("SysConfig"));
+        for (const QString& table : {QStringLiteral("DicAuthority"), QStringLiteral("SysConfig")}) {
+            ScriptedMessages messages;
+            messages.answer(MessageButton::Ok);
+            QVERIFY(CopyFromDefault(db, messages, source.file, copyOf(table)));
+            QCOMPARE(messages.lastText(), copyOf(table).done);
+        }
+        QCOMPARE(rowsOf(db, QStringLiteral("SysConfig")), before);
+    }
+
     void anUnreadableDefaultChangesNothing_data()
     {
         QTest::addColumn<QString>("table");
