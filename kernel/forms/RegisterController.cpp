@@ -445,7 +445,8 @@ bool RegisterController::save()
         }
     }
     m_newRecord = false;
-    m_current.setRow(m_edit.row());
+    if (current() < 0)
+        m_current.setRow(m_edit.row());
     m_edit.clear();
     setEditing(false);
     Q_EMIT currentChanged();

@@ -285,8 +285,8 @@ PrintData::PrintData(db::Database& db, int printId, const QList<PrintFilter>& fi
         open(db,
             QStringLiteral(
                 "SELECT OperatorCode, OperatorName, OperatorRole, OperatorDept, OperatorTel, OperatorFax, OperatorMail, "
-                "OperatorIM, OperatorMP, OperatorRemark FROM DicOperator WHERE OperatorName = ?"),
-            {operatorName.isEmpty() ? QStringLiteral("Admin") : operatorName}));
+                "OperatorIM, OperatorMP, OperatorRemark FROM DicOperator WHERE OperatorName = ? AND OperatorType = ?"),
+            {operatorName.isEmpty() ? QStringLiteral("Admin") : operatorName, QStringLiteral("操作员")}));
 }
 
 PrintData::~PrintData() = default;

@@ -233,6 +233,35 @@ private Q_SLOTS:
         QCOMPARE(f.list.currentRow().value("ClientTel").toString(), QStringLiteral("021-1234"));
     }
 
+    // The dialog edits what is stored when Edit is clicked; a change another workstation
+    // saves meanwhile is not overwritten: Save refuses, keeps the typing, writes nothing.
+    void editRefusedWhenTheRowChangedMeanwhile()
+    {
+        Fixture f(masters::clientList());
+        addPartner(f.t.db(), kClient, "C1", "甲公司", "01");
+        addType(f.t.db(), kClient, "01");
+        f.list.open();
+        auto other = f.t.openAnother();
+        other->exec("UPDATE TClient SET ClientTel = '010-1' WHERE ClientCode = 'C1'");
+        ListEditController edit(f.list);
+        edit.show(ListEditController::Mode::Edit);
+        QCOMPARE(edit.value("ClientTel").toString(), QStringLiteral("010-1")); // read again at Edit
+        other->exec("UPDATE TClient SET ClientTel = '010-2' WHERE ClientCode = 'C1'");
+        edit.setValue("ClientAbbr", "甲");
+        QVERIFY(!edit.save());
+        QCOMPARE(f.messages.lastText(),
+            QStringLiteral("保存失败：记录“C1”在您编辑期间已被其他操作员修改，所做的修改没有保存。请记下您的修改，取消后再试。"));
+        QVERIFY(edit.isEditing());
+        QCOMPARE(edit.value("ClientAbbr").toString(), QStringLiteral("甲"));
+        QCOMPARE(f.t.db().scalar("SELECT ClientTel FROM TClient WHERE ClientCode = 'C1'").toString(), QStringLiteral("010-2"));
+        QVERIFY(f.t.db().scalar("SELECT ClientAbbr FROM TClient WHERE ClientCode = 'C1'").toString().isEmpty());
+        edit.cancel();
+        edit.show(ListEditController::Mode::Edit);
+        edit.setValue("ClientAbbr", "甲");
+        QVERIFY(edit.save());
+        QCOMPARE(f.t.db().scalar("SELECT ClientTel FROM TClient WHERE ClientCode = 'C1'").toString(), QStringLiteral("010-2"));
+    }
+
     void dedicatedOperatorCheck()
     {
         Fixture f(masters::clientList());

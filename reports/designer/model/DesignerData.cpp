@@ -18,8 +18,9 @@ struct SharedData {
         company.open();
         user.setQuery(
             QStringLiteral("SELECT OperatorCode, OperatorName, OperatorRole, OperatorDept, OperatorTel, OperatorFax, "
-                           "OperatorMail, OperatorIM, OperatorMP, OperatorRemark FROM DicOperator WHERE OperatorName = ?"),
-            {operatorName});
+                           "OperatorMail, OperatorIM, OperatorMP, OperatorRemark FROM DicOperator WHERE OperatorName = ? "
+                           "AND OperatorType = ?"),
+            {operatorName, QStringLiteral("操作员")});
         user.setReadOnly(true);
         user.open();
         sources.publish(PrintData::companyDataset(), company);

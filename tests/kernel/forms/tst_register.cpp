@@ -205,6 +205,67 @@ private Q_SLOTS:
         QVERIFY(!f.reg->edit());
     }
 
+    // Another workstation audits (or changes, or deletes) the record this one shows from an
+    // older read: Edit reads it again and refuses an audited one; an edit already under way
+    // is refused at Save with the reason, keeps what was typed, and changes nothing stored.
+    void staleViewsNeverOverwriteAnotherWorkstation_data()
+    {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<bool>("editFirst");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("audited, then Edit") << "audit" << false << "单据已经被审核，不能进行编辑！";
+        QTest::newRow("audited during the edit")
+            << "audit" << true << "保存失败：记录“YC-1”已被 李四 审核，所做的修改没有保存。请取消后刷新查看。";
+        QTest::newRow("changed during the edit")
+            << "change" << true << "保存失败：记录“YC-1”已被其他操作员修改，所做的修改没有保存。请记下您的修改，取消后刷新再试。";
+        QTest::newRow("deleted during the edit")
+            << "delete" << true << "保存失败：记录“YC-1”已被其他操作员删除，所做的修改没有保存。";
+        QTest::newRow("deleted, then Edit") << "delete" << false << "记录“YC-1”已被其他操作员删除，请刷新列表。";
+    }
+    void staleViewsNeverOverwriteAnotherWorkstation()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(bool, editFirst);
+        QFETCH(QString, message);
+        Fixture f;
+        f.addCar(QStringLiteral("YC-1"), QStringLiteral("Admin"), QDate(2026, 12, 1));
+        f.reg->open();
+        if (editFirst)
+            QVERIFY(f.reg->edit());
+        auto other = f.t.openAnother();
+        if (elsewhere == u"audit")
+            other->exec(QStringLiteral("UPDATE TPrivateCar SET PCarAuditor = ? WHERE PCarCode = ?"), {"李四", "YC-1"});
+        else if (elsewhere == u"change")
+            other->exec(QStringLiteral("UPDATE TPrivateCar SET PCarDestination = ? WHERE PCarCode = ?"), {"北京", "YC-1"});
+        else
+            other->exec(QStringLiteral("DELETE FROM TPrivateCar WHERE PCarCode = ?"), {"YC-1"});
+        auto stored = [&f] {
+            return f.t.db().scalar(QStringLiteral("SELECT PCarPlate FROM TPrivateCar WHERE PCarCode = ?"), {"YC-1"}).toString();
+        };
+        const QString plateBefore = stored();
+        if (!editFirst) {
+            QVERIFY(!f.reg->edit());
+            QCOMPARE(f.messages.lastText(), message);
+            QVERIFY(!f.reg->isEditing());
+            return;
+        }
+        f.reg->setValue(QStringLiteral("PCarPlate"), QStringLiteral("沪Z1"));
+        QVERIFY(!f.reg->save());
+        QCOMPARE(f.messages.lastText(), message);
+        QVERIFY(f.reg->isEditing());
+        QCOMPARE(f.reg->value(QStringLiteral("PCarPlate")).toString(), QStringLiteral("沪Z1"));
+        QCOMPARE(stored(), plateBefore);
+        f.reg->cancel();
+        f.reg->refresh();
+        if (elsewhere == u"delete") {
+            QCOMPARE(f.reg->current(), -1); // nothing in its place
+            QVERIFY(!f.reg->edit());
+        } else {
+            QCOMPARE(f.reg->value(QStringLiteral("PCarCode")).toString(), QStringLiteral("YC-1"));
+            QCOMPARE(f.reg->edit(), elsewhere != u"audit");
+        }
+    }
+
     void deleteAsksAndWritesAtOnce()
     {
         Fixture f;
