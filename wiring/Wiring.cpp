@@ -99,15 +99,22 @@ public:
             return false;
         auto* chick = new reports::TMPonChick(printId, m_context.db(), m_context.messages, form);
         chick->setParent(form);
-        auto sources = std::make_shared<std::pair<reports::ReportDataSources, reports::ReportDataSources>>();
-        for (const auto& [name, records] : datasets)
-            sources->first.publish(name, *records);
+        struct Sources {
+            reports::ReportDataSources form, shared, current;
+        };
+        auto sources = std::make_shared<Sources>();
+        for (const forms::ReportDatasetSource& d : datasets) {
+            sources->form.publish(d.name, *d.records);
+            if (d.currentRow)
+                sources->current.publish(d.name, std::make_shared<reports::CurrentRowDataset>(*d.records, d.currentRow));
+        }
         if (m_context.data.company())
-            sources->second.publish(QString::fromUtf8(shell::DataModule::kCompanyDataset), *m_context.data.company());
+            sources->shared.publish(QString::fromUtf8(shell::DataModule::kCompanyDataset), *m_context.data.company());
         if (m_context.data.operatorRecord())
-            sources->second.publish(QString::fromUtf8(shell::DataModule::kOperatorDataset), *m_context.data.operatorRecord());
-        chick->setFormDatasets(&sources->first);
-        chick->setSharedDatasets(&sources->second);
+            sources->shared.publish(QString::fromUtf8(shell::DataModule::kOperatorDataset), *m_context.data.operatorRecord());
+        chick->setFormDatasets(&sources->form);
+        chick->setSharedDatasets(&sources->shared);
+        chick->setCurrentDatasets(&sources->current);
         QObject::connect(chick, &QObject::destroyed, [sources] {}); // keeps the publications as long as the menu
         reports::BuildPrintMenu(*chick, menu);
         return true;

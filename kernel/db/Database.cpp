@@ -7,6 +7,8 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -229,6 +231,49 @@ void Database::open(OpenMode mode)
     }
     if (m_info.engine == Engine::SQLite && mode == OpenMode::Create)
         QFile::setPermissions(m_info.file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    addMissingColumns();
+}
+
+QStringList Database::addMissingColumns()
+{
+    QStringList added;
+    if (!m_schema)
+        return added;
+    // A database made by an earlier version lacks the columns added since: each is added with
+    // its default, so that older account sets keep working. Tables that do not exist yet are
+    // left to their creation; a column that cannot be added (a read-only file, a key) stays
+    // missing and is reported by the schema check.
+    QHash<QString, QSet<QString>> present; // table -> columns, lower case; one statement
+    {
+        QSqlQuery q(connection());
+        q.setForwardOnly(true);
+        const QString sql = m_info.engine == Engine::SQLite
+            ? QStringLiteral("SELECT m.name, p.name FROM sqlite_master m JOIN pragma_table_info(m.name) p WHERE m.type = 'table'")
+            : QStringLiteral(
+                "SELECT table_name, column_name FROM information_schema.columns WHERE table_schema = current_schema()");
+        if (!q.exec(sql))
+            return added;
+        while (q.next())
+            present[q.value(0).toString().toLower()].insert(q.value(1).toString().toLower());
+    }
+    for (const Table& table : m_schema->tables()) {
+        const auto it = present.constFind(table.name.toLower());
+        if (it == present.cend() || it->isEmpty())
+            continue;
+        for (const Column& column : table.columns) {
+            if (it->contains(column.name.toLower()) || column.key || column.unique || column.type == ColumnType::Id
+                || (column.notNull && column.defaultValue.isEmpty()))
+                continue;
+            QSqlQuery q(connection());
+            if (q.exec(QStringLiteral("ALTER TABLE ") + table.name + QStringLiteral(" ADD COLUMN ")
+                    + dialect().columnDefinition(column)))
+                added << table.name + u'.' + column.name;
+            else
+                qWarning("cannot add the column %s.%s: %s", qPrintable(table.name), qPrintable(column.name),
+                    qPrintable(driverText(q.lastError())));
+        }
+    }
+    return added;
 }
 
 void Database::close()

@@ -91,6 +91,9 @@ public:
     // Live structure, for checks: table names and column names as the engine reports them.
     QStringList tableNames() const;
     QStringList columnNames(const QString& table) const;
+    // Adds the described columns that the tables lack (done at open); returns "table.column"
+    // of each added.
+    QStringList addMissingColumns();
     QStringList indexNames() const;
 
     bool inTransaction() const { return m_transactionDepth > 0; }

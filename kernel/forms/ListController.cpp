@@ -44,6 +44,8 @@ ListController::ListController(const ListDescriptor& descriptor, Database& db, S
 {
     m_d.validate();
     m_records->setReadOnly(true);
+    // never written: the key is what the row shown is found by again after the list is read
+    m_records->setBaseTable(m_d.table, {m_d.keyColumn});
     // A sort, a search-box text or a filter of the grid moves the row shown or takes it away:
     // the dialog and the commands follow the record, never a neighbour in its place.
     connect(&m_current, &CurrentRecord::moved, this, [this] {

@@ -17,6 +17,7 @@ SearchController::SearchController(const RegisterDescriptor& descriptor, Databas
 {
     m_d.validate();
     m_results->setReadOnly(true);
+    m_results->setBaseTable(m_d.table); // never written: it names the key a result is found by again
 }
 
 SearchController::~SearchController() = default;

@@ -367,6 +367,7 @@ PartnerChooser::PartnerChooser(FormServices services, QWidget* parent)
 {
     setObjectName(QStringLiteral("TfrmChooseClientOrSupplier"));
     m_results->setReadOnly(true);
+    m_results->setBaseTable(QStringLiteral("TClient"));
     m_results->setPacketRecords(10);
     m_text = new QLineEdit(this);
     m_text->setObjectName(QStringLiteral("edtSearch"));
@@ -464,6 +465,7 @@ MergePartnersPage::MergePartnersPage(FormServices services, const QString& searc
 {
     setObjectName(QStringLiteral("TfrmMergeClientOrSupplier"));
     m_results->setReadOnly(true);
+    m_results->setBaseTable(QStringLiteral("TClient"));
     auto* kind = new QGroupBox(QStringLiteral("合并对象"), this);
     auto* clients = new QRadioButton(QStringLiteral("客户"), kind);
     clients->setObjectName(QStringLiteral("rbClient"));

@@ -216,12 +216,13 @@ QList<PrintSource> printSources(int printId)
 std::optional<PrintEntry> readPrintEntry(db::Database& db, int printId, int mniID)
 {
     db::Query q(db,
-        QStringLiteral(
-            "SELECT mniCaption, mniFr3Name, mniFr3file FROM DicPrints WHERE PrintID = ? AND mniID = ? ORDER BY PrintsID"));
+        QStringLiteral("SELECT mniCaption, mniFr3Name, mniFr3file, mniCurrent FROM DicPrints WHERE PrintID = ? AND mniID = ? "
+                       "ORDER BY PrintsID"));
     q.bind(printId).bind(mniID).exec();
     if (!q.next())
         return std::nullopt;
-    return PrintEntry{printId, mniID, q.value(0).toString(), q.value(1).toString(), q.value(2).toByteArray()};
+    return PrintEntry{printId, mniID, q.value(0).toString(), q.value(1).toString(), q.value(2).toByteArray(),
+        q.value(3).toInt() != 0 || q.value(3).toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0};
 }
 
 QString cannotPrintText(const PrintEntry& entry, const QString& reason)

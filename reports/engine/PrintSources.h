@@ -52,6 +52,7 @@ struct PrintEntry {
     QString caption; // mniCaption
     QString fileName; // mniFr3Name
     QByteArray templateXml; // mniFr3file
+    bool current = false; // mniCurrent: the record the form shows, not its whole list
 };
 
 // The entry of the menu; std::nullopt when the menu has none of that number. Throws DbError.

@@ -8,6 +8,7 @@
 #include "reports/engine/ReportDataSources.h"
 #include "reports/engine/ReportEngine.h"
 #include "reports/engine/ReportError.h"
+#include "reports/engine/ReportTemplate.h"
 #include "reports/preview/ReportPreview.h"
 
 #include <QAction>
@@ -67,7 +68,7 @@ void TMPonChick::showPreview(PreparedReport report) const
 QList<PrintMenuEntry> ReadPrintMenu(db::Database& db, int printId)
 {
     db::Query q(db,
-        QStringLiteral("SELECT p.HotKey, s.mniID, s.mniCaption, s.mniHotkey, s.mniFr3Name FROM DicPrint p "
+        QStringLiteral("SELECT p.HotKey, s.mniID, s.mniCaption, s.mniHotkey, s.mniFr3Name, s.mniCurrent FROM DicPrint p "
                        "JOIN DicPrints s ON s.PrintID = p.PrintID WHERE p.PrintID = ? ORDER BY s.mniID, s.PrintsID"));
     q.bind(printId).exec();
     QList<PrintMenuEntry> entries;
@@ -78,6 +79,7 @@ QList<PrintMenuEntry> ReadPrintMenu(db::Database& db, int printId)
         e.caption = q.value(2).toString();
         e.hotkey = q.value(3).toString().trimmed();
         e.fileName = q.value(4).toString();
+        e.current = q.value(5).toInt() != 0 || q.value(5).toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
         entries << e;
     }
     return entries;
@@ -95,6 +97,8 @@ void BuildPrintMenu(TMPonChick& chick, QMenu* menu)
     menu->clear();
     QSet<QChar> used;
     for (const PrintMenuEntry& e : ReadPrintMenu(chick.database(), chick.printId())) {
+        if (!EntryAvailable(chick, e))
+            continue;
         QString caption = PrintMenuCaption(e);
         if (e.autoHotKeys)
             caption = withAutomaticHotKey(caption, used);
@@ -103,6 +107,35 @@ void BuildPrintMenu(TMPonChick& chick, QMenu* menu)
         QObject::connect(item, &QAction::triggered, &chick, [&chick, item] { PrintTemplate(chick, item); });
         menu->addAction(item);
     }
+}
+
+bool EntryAvailable(const TMPonChick& chick, const PrintMenuEntry& entry)
+{
+    if (entry.current && !(chick.currentDatasets() && !chick.currentDatasets()->isEmpty()))
+        return false;
+    QStringList published;
+    for (const ReportDataSources* sources : {chick.formDatasets(), chick.sharedDatasets()})
+        if (sources)
+            published += sources->names();
+    if (published.isEmpty())
+        return true; // nothing published to judge by: the print says what is missing
+    std::optional<PrintEntry> stored;
+    try {
+        stored = readPrintEntry(chick.database(), chick.printId(), entry.mniID);
+    } catch (const db::DbError&) {
+        return true;
+    }
+    if (!stored || stored->templateXml.trimmed().isEmpty())
+        return true;
+    try {
+        const ReportTemplate t = ReportTemplate::fromXml(stored->templateXml);
+        for (const Band& band : t.bands)
+            if (!band.dataset.isEmpty() && !published.contains(band.dataset, Qt::CaseInsensitive))
+                return false;
+    } catch (const ReportError&) {
+        return true; // offered: choosing it says what is wrong with the template
+    }
+    return true;
 }
 
 bool PrintTemplate(TMPonChick& chick, QAction* item)
@@ -138,6 +171,20 @@ bool PrintTemplate(TMPonChick& chick, int mniID)
             chick.sharedDatasets()->bindTo(engine);
         if (chick.formDatasets())
             chick.formDatasets()->bindTo(engine);
+        if (entry.current) {
+            // The record the form shows, in place of its list.
+            const ReportDataSources* current = chick.currentDatasets();
+            bool shown = false;
+            if (current)
+                for (const QString& name : current->names())
+                    if (const auto dataset = current->find(name); dataset && dataset->rowCount() > 0)
+                        shown = true;
+            if (!shown) {
+                chick.messages().information(QStringLiteral("请先在列表中选择要打印的记录。"));
+                return false;
+            }
+            current->bindTo(engine);
+        }
         PreparedReport report = engine.prepare();
         if (report.title.isEmpty())
             report.title = entry.caption;

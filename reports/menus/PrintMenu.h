@@ -41,6 +41,10 @@ public:
 
     // The form's own datasets; they win over the shared ones of the same name.
     void setFormDatasets(const ReportDataSources* sources) { m_formSources = sources; }
+    // The record the form shows, under the names of the form's lists: what an entry that
+    // prints the current record reads in their place.
+    void setCurrentDatasets(const ReportDataSources* sources) { m_currentSources = sources; }
+    const ReportDataSources* currentDatasets() const { return m_currentSources; }
     // What every report may read: the data module's company and operator records.
     void setSharedDatasets(const ReportDataSources* sources) { m_sharedSources = sources; }
     const ReportDataSources* formDatasets() const { return m_formSources; }
@@ -62,6 +66,7 @@ private:
     QWidget* m_owner;
     const ReportDataSources* m_formSources = nullptr;
     const ReportDataSources* m_sharedSources = nullptr;
+    const ReportDataSources* m_currentSources = nullptr;
     bool m_wordFunctions = true;
     PreviewHandler m_preview;
 };
@@ -72,6 +77,7 @@ struct PrintMenuEntry {
     QString hotkey; // mniHotkey
     QString fileName; // mniFr3Name
     bool autoHotKeys = false; // the menu's HotKey is non-zero
+    bool current = false; // mniCurrent: prints the record the form shows
 };
 
 // The entries of a print menu in their order (DicPrint joined with DicPrints, by mniID).
@@ -80,8 +86,13 @@ QList<PrintMenuEntry> ReadPrintMenu(db::Database& db, int printId);
 QString PrintMenuCaption(const PrintMenuEntry& entry);
 
 // Empties the menu and fills it with the entries of the click object's print ID: items named
-// "mni" + mniID whose action is PrintTemplate with the click object.
+// "mni" + mniID whose action is PrintTemplate with the click object. An entry whose template
+// reads a dataset that neither the form nor the data module publishes is not offered there
+// (one print menu may serve several forms); nor is an entry of the current record where the
+// form shows none.
 void BuildPrintMenu(TMPonChick& chick, QMenu* menu);
+// Whether the entry can print where the click object's datasets are published.
+bool EntryAvailable(const TMPonChick& chick, const PrintMenuEntry& entry);
 
 // The action of a print-menu item: the entry number from the item's name, its template read
 // from DicPrints, prepared and shown. A template that cannot be read or prepared is reported

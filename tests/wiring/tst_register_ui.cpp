@@ -6,6 +6,7 @@
 #include "kernel/db/Schema.h"
 #include "kernel/forms/ui/RegisterForms.h"
 #include "kernel/grid/DataGrid.h"
+#include "kernel/grid/GridModel.h"
 #include "kernel/session/AppHome.h"
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
@@ -20,8 +21,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,6 +76,57 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!main->tabs() || main->tabs()->count() == 0);
     }
+    // The user chooses a record with the mouse, sorts by a column title, deletes: the record
+    // deleted is the one chosen, not the one the sort put at its old row.
+    void deleteAfterASortDeletesTheChosenRecord()
+    {
+        LoggedIn app([](db::Database& db) {
+            const QDate today = QDate::currentDate();
+            const QList<std::pair<const char*, const char*>> cars = {{"YC-A", "沪A3"}, {"YC-B", "沪A2"}, {"YC-C", "沪A1"}};
+            int day = 0;
+            for (const auto& [code, plate] : cars)
+                db.insert(QStringLiteral("TPrivateCar"),
+                    {{"PCarCode", code}, {"PCarMaker", "Admin"}, {"PCarDate", today.addDays(-day++)}, {"PCarPlate", plate},
+                        {"PCarType", "公务用车"}});
+        });
+        shell::MainWindow* main = app.shell->mainWindow();
+        main->resize(1280, 800);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        main->commandAction(QStringLiteral("nviPrivateCar"))->trigger();
+        auto* reg = main->tabs()->currentWidget()->findChild<forms::RegisterForm*>();
+        QVERIFY(reg);
+        QCoreApplication::processEvents();
+        QTableView* view = reg->grid()->view();
+        auto rowOf = [reg](const char* code) {
+            return reg->controller().records().locate(QStringLiteral("PCarCode"), QString::fromLatin1(code));
+        };
+        QCOMPARE(rowOf("YC-A"), 0); // newest first
+        const int plateColumn = reg->grid()->model()->columnOfField(QStringLiteral("PCarPlate"));
+        QVERIFY(plateColumn >= 0);
+
+        // a click on YC-C's row, then on the plate's title
+        const QRect cell = view->visualRect(view->model()->index(rowOf("YC-C"), plateColumn));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(reg->controller().value(QStringLiteral("PCarCode")).toString(), QStringLiteral("YC-C"));
+        QHeaderView* header = view->horizontalHeader();
+        const int x = header->sectionViewportPosition(plateColumn) + header->sectionSize(plateColumn) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        QCOMPARE(rowOf("YC-C"), 0); // sorted by plate: the chosen record moved
+        QCOMPARE(reg->controller().value(QStringLiteral("PCarCode")).toString(), QStringLiteral("YC-C"));
+        QCOMPARE(view->currentIndex().row(), 0);
+        test::screenshot(main, QStringLiteral("car-use-register-sorted.png"));
+
+        app.messages.answer(MessageButton::Ok);
+        reg->action(QStringLiteral("btnDel"))->trigger();
+        db::Database& db = app.shell->context().db();
+        QCOMPARE(
+            db.scalar(QStringLiteral("SELECT count(*) FROM TPrivateCar WHERE PCarCode = ?"), {QStringLiteral("YC-C")}).toInt(),
+            0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM TPrivateCar")).toInt(), 2);
+        QCOMPARE(reg->controller().records().recordCount(), 2);
+    }
+
     // On demo data: browse and edit enable what each state allows, the print menu offers the
     // shipped entry, and the search finds every row. Screenshots with LUMENO_SCREENSHOTS.
     void onDemoData()

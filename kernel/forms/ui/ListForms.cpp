@@ -115,7 +115,8 @@ ListForm::ListForm(const ListDescriptor& d, FormServices services, DialogFactory
     if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(print)))
         b->setPopupMode(QToolButton::InstantPopup);
     const bool printing = m_services.host
-        && m_services.host->buildPrintMenu(d.printId, printMenu, this, {{d.reportDataset, &m_controller->records()}});
+        && m_services.host->buildPrintMenu(d.printId, printMenu, this,
+            {{d.reportDataset, &m_controller->records(), [c = m_controller.get()] { return c->current(); }}});
     connect(add(QStringLiteral("导出 &E"), "btnExport", "document-export"), &QAction::triggered, this, &ListForm::exportList);
     connect(add(QStringLiteral("刷新 &R"), "btnRefresh", "view-refresh"), &QAction::triggered, c, &ListController::refresh);
     connect(add(QStringLiteral("关闭 &C"), "btnClose", "window-close"), &QAction::triggered, this, [this] {
@@ -404,7 +405,8 @@ ListDialog::ListDialog(ListController& list, FormServices services, QWidget* par
     if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(print)))
         b->setPopupMode(QToolButton::InstantPopup);
     const bool printing = m_services.host
-        && m_services.host->buildPrintMenu(d.dialogPrintId, printMenu, this, {{d.reportDataset, &list.records()}});
+        && m_services.host->buildPrintMenu(
+            d.dialogPrintId, printMenu, this, {{d.reportDataset, &list.records(), [l = &list] { return l->current(); }}});
     print->setProperty("available", printing);
     connect(add(QStringLiteral("关闭 &Q"), "btnClose", "window-close"), &QAction::triggered, this, &ListDialog::reject);
 

@@ -79,7 +79,7 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
     print->setMenu(m_printMenu);
     if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(print)))
         b->setPopupMode(QToolButton::InstantPopup);
-    ReportDatasets datasets{{d.reportDataset, &m_controller->records()}};
+    ReportDatasets datasets{{d.reportDataset, &m_controller->records(), [c] { return c->current(); }}};
     if (d.hasLines() && !d.lines.reportDataset.isEmpty())
         datasets.append({d.lines.reportDataset, &m_controller->lines()});
     const bool printing = m_services.host && m_services.host->buildPrintMenu(d.printId, m_printMenu, this, datasets);
@@ -272,7 +272,8 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
     auto* printMenu = new QMenu(this);
     print->setMenu(printMenu);
     const bool printing = m_services.host
-        && m_services.host->buildPrintMenu(d.printId, printMenu, this, {{d.reportDataset, &m_controller->results()}});
+        && m_services.host->buildPrintMenu(d.printId, printMenu, this,
+            {{d.reportDataset, &m_controller->results(), [this] { return m_grid ? m_grid->currentRow() : -1; }}});
     print->setEnabled(printing && m_controller->printAllowed());
     connect(add(QStringLiteral("关闭 &C"), "btnClose", "window-close"), &QAction::triggered, this, [this] {
         if (m_services.host)

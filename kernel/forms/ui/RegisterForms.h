@@ -55,7 +55,7 @@ private:
 
     FormServices m_services;
     std::unique_ptr<RegisterController> m_controller;
-    grid::DataGrid* m_grid;
+    grid::DataGrid* m_grid = nullptr;
     grid::DataGrid* m_linesGrid = nullptr;
     FormEditors* m_editors;
     QHash<QString, QAction*> m_actions;
@@ -85,7 +85,7 @@ private:
     FormServices m_services;
     RegisterDescriptor m_d;
     std::unique_ptr<SearchController> m_controller;
-    grid::DataGrid* m_grid;
+    grid::DataGrid* m_grid = nullptr;
     FormEditors* m_criteria;
     QHash<QString, QAction*> m_actions;
 };

@@ -18,8 +18,15 @@ class RecordSet;
 
 namespace lumeno::forms {
 
-// The record sets a form publishes to its reports, by report dataset name.
-using ReportDatasets = QList<QPair<QString, db::RecordSet*>>;
+// A record set a form publishes to its reports under a report dataset name; `currentRow`
+// (where the form shows one record of it) gives the row of that record, -1 for none, for the
+// entries that print the current record.
+struct ReportDatasetSource {
+    QString name;
+    db::RecordSet* records = nullptr;
+    std::function<int()> currentRow;
+};
+using ReportDatasets = QList<ReportDatasetSource>;
 
 class RegisterHost {
 public:

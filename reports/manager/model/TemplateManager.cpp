@@ -167,6 +167,8 @@ bool TemplateManager::setEntryValue(const QString& field, const QVariant& value)
         if (!hotkeys().contains(key))
             return false;
         v = key;
+    } else if (field.compare(QLatin1String("mniCurrent"), Qt::CaseInsensitive) == 0) {
+        v = value.toBool();
     } else if (field.compare(QLatin1String("mniCaption"), Qt::CaseInsensitive) != 0
         && field.compare(QLatin1String("mniFr3Memo"), Qt::CaseInsensitive) != 0) {
         return false;
@@ -186,9 +188,13 @@ bool TemplateManager::newEntry()
     int next = 1;
     for (int r = 0; r < entryCount(); ++r)
         next = std::max(next, m_entries->value(r, kMniID).toInt() + 1);
-    const int row = m_entries->appendRecord(
-        {{QStringLiteral("PrintID"), printId()}, {kMniID, next}, {QStringLiteral("mniCaption"), QString()},
-            {QStringLiteral("mniHotkey"), QString()}, {QStringLiteral("mniFr3Name"), QString()}});
+    QVariantMap values{{QStringLiteral("PrintID"), printId()}, {kMniID, next}, {QStringLiteral("mniCaption"), QString()},
+        {QStringLiteral("mniHotkey"), QString()}, {QStringLiteral("mniFr3Name"), QString()}};
+    // Prints what the menu's first entry prints (the record shown, or the list), until chosen.
+    if (m_entries->fieldIndex(QStringLiteral("mniCurrent")) >= 0)
+        values.insert(
+            QStringLiteral("mniCurrent"), entryCount() > 0 && m_entries->value(0, QStringLiteral("mniCurrent")).toBool());
+    const int row = m_entries->appendRecord(values);
     m_editing = true;
     m_entryRow = row;
     Q_EMIT entriesReloaded();

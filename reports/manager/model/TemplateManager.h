@@ -80,8 +80,9 @@ public:
     bool areEditorsEditable() const { return m_editing; }
     // Values of the hot-key drop-down: empty, A, B, C, E to Z, 0 to 9.
     static QStringList hotkeys();
-    // What the editors write into the chosen entry: mniCaption, mniHotkey (one of hotkeys())
-    // or mniFr3Memo; false outside the edit state or for another field or value.
+    // What the editors write into the chosen entry: mniCaption, mniHotkey (one of hotkeys()),
+    // mniFr3Memo or mniCurrent (whether it prints the current record rather than the list);
+    // false outside the edit state or for another field or value.
     bool setEntryValue(const QString& field, const QVariant& value);
 
     bool newEntry();

@@ -13,6 +13,7 @@
 #include "reports/preview/ReportPreview.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -65,6 +66,7 @@ TemplateManagerWindow::TemplateManagerWindow(db::Database& db, Messages& message
     , m_fileName(new QLineEdit(this))
     , m_load(new QToolButton(this))
     , m_memo(new QPlainTextEdit(this))
+    , m_current(new QCheckBox(QStringLiteral("打印当前记录（不选：打印整个列表）"), this))
 {
     setObjectName(QStringLiteral("frmFr3Mng"));
 
@@ -128,6 +130,12 @@ TemplateManagerWindow::TemplateManagerWindow(db::Database& db, Messages& message
     form->addLayout(fileRow, 1, 1, 1, 3);
     form->addWidget(new QLabel(QStringLiteral("备注："), this), 2, 0, Qt::AlignTop);
     form->addWidget(m_memo, 2, 1, 1, 3);
+    m_current->setObjectName(QStringLiteral("chkMniCurrent"));
+    form->addWidget(m_current, 3, 1, 1, 3);
+    connect(m_current, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_loading && m_manager->isEditing())
+            m_manager->setEntryValue(QStringLiteral("mniCurrent"), on);
+    });
     form->setColumnStretch(1, 1);
 
     connect(m_caption, &QLineEdit::textEdited, this,
@@ -218,6 +226,8 @@ void TemplateManagerWindow::showEntry()
     m_fileName->setText(value("mniFr3Name"));
     if (m_memo->toPlainText() != value("mniFr3Memo"))
         m_memo->setPlainText(value("mniFr3Memo"));
+    m_current->setChecked(has && m_manager->entries().fieldIndex(QStringLiteral("mniCurrent")) >= 0
+        && m_manager->entries().value(row, QStringLiteral("mniCurrent")).toBool());
     m_loading = false;
 }
 
@@ -229,6 +239,7 @@ void TemplateManagerWindow::updateStates()
     m_caption->setReadOnly(!editable);
     m_hotkey->setEnabled(editable);
     m_memo->setReadOnly(!editable);
+    m_current->setEnabled(editable);
     m_load->setEnabled(editable); // only while New is off
     m_menuGrid->setEnabled(!m_manager->isEditing());
     showEntry();

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QMenu;
@@ -83,6 +84,7 @@ private:
     QLineEdit* m_fileName;
     QToolButton* m_load;
     QPlainTextEdit* m_memo;
+    QCheckBox* m_current;
     bool m_loading = false;
 };
 

@@ -228,6 +228,68 @@ private Q_SLOTS:
         }
     }
 
+    // One print menu serves several places: each offers the entries whose datasets it
+    // publishes. An entry of the current record (the cheque papers) prints the cheque the
+    // register shows, one paper, or asks for one to be chosen; the list entry prints them all.
+    void currentRecordAndOfferedEntries()
+    {
+        TestDatabase t;
+        for (int i = 1; i <= 3; ++i)
+            t.db().insert(QStringLiteral("TCheck"),
+                {{"PjACode", QStringLiteral("PJ%1").arg(i)}, {"PjDate", QDate(2026, 12, i)}, {"PjMoney", 1000.0 * i},
+                    {"PjSkComp", QStringLiteral("收款单位%1").arg(i)}, {"PjUse", "货款"}});
+        lumeno::db::RecordSet cheques(t.db());
+        cheques.setQuery(QStringLiteral("SELECT * FROM TCheck ORDER BY PjID"));
+        cheques.open();
+        int current = 1;
+        ReportDataSources form, shown;
+        form.publish(QStringLiteral("票据列表"), cheques);
+        shown.publish(QStringLiteral("票据列表"), std::make_shared<CurrentRowDataset>(cheques, [&current] { return current; }));
+        ScriptedMessages messages;
+        TMPonChick chick(9, t.db(), messages);
+        chick.setFormDatasets(&form);
+        chick.setCurrentDatasets(&shown);
+        QList<PreparedReport> previews;
+        chick.setPreviewHandler([&previews](PreparedReport r) { previews << std::move(r); });
+        QMenu menu;
+        BuildPrintMenu(chick, &menu);
+        // the search results' entry reads a dataset the register does not publish
+        QCOMPARE(captions(menu), (QStringList{"mni1=转账支票（套打）", "mni2=转账支票（白纸）", "mni3=票据打印登记表"}));
+
+        QVERIFY(PrintTemplate(chick, 1));
+        QVERIFY2(messages.shown().isEmpty(), qPrintable(messages.lastText()));
+        QCOMPARE(previews.last().pageCount(), 1);
+        const QString all = previews.last().pages[0].texts(QStringLiteral("Payee")).join(u' ')
+            + previews.last().pages[0].texts(QStringLiteral("StubPayee")).join(u' ');
+        QVERIFY2(all.contains(QStringLiteral("收款单位2")) && !all.contains(QStringLiteral("收款单位1")), qPrintable(all));
+        QVERIFY(PrintTemplate(chick, 3)); // the list: every cheque
+        QVERIFY(previews.last().pageCount() >= 1);
+
+        current = -1; // the cheque chosen is no longer shown
+        const int before = int(previews.size());
+        QVERIFY(!PrintTemplate(chick, 1));
+        QCOMPARE(previews.size(), before);
+        QCOMPARE(messages.lastText(), QStringLiteral("请先在列表中选择要打印的记录。"));
+
+        // Without a record of its own shown (a search list), the current-record entries are not offered.
+        TMPonChick listOnly(9, t.db(), messages);
+        listOnly.setFormDatasets(&form);
+        BuildPrintMenu(listOnly, &menu);
+        QCOMPARE(captions(menu), QStringList{"mni3=票据打印登记表"});
+
+        // The partners' shared menu: the client list offers the client report only, a supplier
+        // dialog the supplier report only.
+        for (const QString& dataset : {QStringLiteral("客户明细表"), QStringLiteral("供应商明细表")}) {
+            ReportDataSources partners;
+            partners.publish(dataset, cheques);
+            TMPonChick place(3, t.db(), messages);
+            place.setFormDatasets(&partners);
+            BuildPrintMenu(place, &menu);
+            QCOMPARE(menu.actions().size(), 1);
+            QCOMPARE(menu.actions().first()->text(), dataset);
+        }
+    }
+
     void failuresNameTheTemplate_data()
     {
         QTest::addColumn<QByteArray>("templ");
