@@ -231,7 +231,6 @@ void Database::open(OpenMode mode)
     }
     if (m_info.engine == Engine::SQLite && mode == OpenMode::Create)
         QFile::setPermissions(m_info.file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    addMissingColumns();
 }
 
 QStringList Database::addMissingColumns()

@@ -326,6 +326,20 @@ void RecordSet::setValue(int row, const QString& field, const QVariant& value)
     setValue(row, f, value);
 }
 
+void RecordSet::setStoredValue(int row, const QString& field, const QVariant& value)
+{
+    checkRow(row);
+    const int f = fieldIndex(field);
+    if (f < 0)
+        throw DbError(QStringLiteral("no field %1").arg(field));
+    Row& r = m_rows[m_view[row]];
+    r.values[f] = value;
+    if (!r.original.isEmpty())
+        r.original[f] = value;
+    const QModelIndex ix = index(row, f);
+    Q_EMIT dataChanged(ix, ix);
+}
+
 int RecordSet::appendRow(Row row)
 {
     m_rows.append(std::move(row));

@@ -109,6 +109,9 @@ public:
     QVariantMap record(int row) const;
     void setValue(int row, int field, const QVariant& value);
     void setValue(int row, const QString& field, const QVariant& value);
+    // A value this program has just stored by other means: taken as read, not as a change, so
+    // that a later apply neither writes it again nor takes it for another workstation's.
+    void setStoredValue(int row, const QString& field, const QVariant& value);
     // Appends a new record (logged as inserted) and returns its row.
     int appendRecord(const QVariantMap& values = {});
     // A row as stored, shown after the others without entering the change log (a row saved

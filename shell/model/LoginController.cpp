@@ -58,6 +58,8 @@ LoginController::Result LoginController::login(const QString& linkCode, const QS
                 return {Outcome::ServerPasswordNeeded, e.message()};
             return {Outcome::ConnectionFailed, e.message()};
         }
+        // an account set made by an earlier version gets the columns added since
+        db->addMissingColumns();
         m_db = std::move(db);
         m_openKey = key;
     }

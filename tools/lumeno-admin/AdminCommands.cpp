@@ -467,6 +467,7 @@ int printEntry(const Options& o, QTextStream& out, QTextStream& err)
     }
     Database db(accountSetOf(o), &Schema::account());
     openAccountSet(db);
+    db.addMissingColumns(); // an account set of an earlier version: the print menus' columns added since
     const std::optional<PrintEntry> entry = readPrintEntry(db, o.printId, o.entry);
     if (!entry) {
         err << "lumeno-admin: print menu " << o.printId << " has no entry " << o.entry << "\n";

@@ -372,8 +372,8 @@ void TemplateManager::storeTemplate(int row, const QByteArray& xml)
             throw db::DbError(QStringLiteral("打印菜单项“%1”已经不在数据库中").arg(entryCaption(row)));
         if (!m_entries->hasPendingChanges())
             readEntries(id.toInt(), row);
-        else // a later Save writes the same bytes again with the other changes
-            m_entries->setValue(row, QStringLiteral("mniFr3file"), xml);
+        else // stored: the other changes stay pending for Save
+            m_entries->setStoredValue(row, QStringLiteral("mniFr3file"), xml);
     }
     Q_EMIT entryChanged(row);
 }

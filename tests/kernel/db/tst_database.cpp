@@ -34,6 +34,23 @@ private Q_SLOTS:
             qPrintable(diff.join(u'\n')));
     }
 
+    // An account set made before columns were added gets them, with their defaults.
+    void olderAccountSetsGainNewColumns()
+    {
+        TestDatabase t;
+        t.db().exec(QStringLiteral("ALTER TABLE DicPrints DROP COLUMN mniCurrent"));
+        t.db().exec(QStringLiteral("ALTER TABLE TQuo DROP COLUMN QuoTitle"));
+        const int entries = t.db().scalar(QStringLiteral("SELECT count(*) FROM DicPrints")).toInt();
+        QVERIFY(entries > 0);
+        auto reopened = t.openAnother();
+        QCOMPARE(reopened->addMissingColumns(),
+            (QStringList{QStringLiteral("DicPrints.mniCurrent"), QStringLiteral("TQuo.QuoTitle")}));
+        QCOMPARE(AccountSet::check(*reopened, Schema::account()), QStringList());
+        QCOMPARE(
+            reopened->scalar(QStringLiteral("SELECT count(*) FROM DicPrints WHERE mniCurrent = ?"), {false}).toInt(), entries);
+        QVERIFY(reopened->addMissingColumns().isEmpty()); // nothing left to add
+    }
+
     void valuesKeepTypeAndPrecision()
     {
         TestDatabase t(TestDatabase::Content::Schema);

@@ -186,6 +186,20 @@ private Q_SLOTS:
         QCOMPARE(f.m.testItems().last().name, QStringLiteral("mni3"));
         QCOMPARE(f.m.hotkeys().size(), 1 + 25 + 10);
         QVERIFY(!f.m.hotkeys().contains(QStringLiteral("D")));
+
+        // Whether the entry prints the record shown or the list: the list, as the menu's first
+        // entry does, until chosen.
+        auto current = [&f](int mniID) {
+            return f.t.db()
+                .scalar(QStringLiteral("SELECT mniCurrent FROM DicPrints WHERE PrintID = ? AND mniID = ?"), {kCarUse, mniID})
+                .toBool();
+        };
+        QVERIFY(!current(3));
+        QVERIFY(f.m.edit());
+        QVERIFY(f.m.setEntryValue(QStringLiteral("mniCurrent"), true));
+        QVERIFY(f.m.save());
+        QVERIFY(current(3));
+        QVERIFY(!current(1));
     }
 
     // Up on the first entry and Down on the last show their message and change nothing.

@@ -245,9 +245,19 @@ private Q_SLOTS:
         ReportDataSources form, shown;
         form.publish(QStringLiteral("票据列表"), cheques);
         shown.publish(QStringLiteral("票据列表"), std::make_shared<CurrentRowDataset>(cheques, [&current] { return current; }));
+        lumeno::db::RecordSet company(t.db()), operatorRecord(t.db());
+        company.setQuery(QStringLiteral("SELECT * FROM DicComp"));
+        operatorRecord.setQuery(
+            QStringLiteral("SELECT OperatorName FROM DicOperator WHERE OperatorName = ?"), {QStringLiteral("Admin")});
+        company.open();
+        operatorRecord.open();
+        ReportDataSources shared;
+        shared.publish(QStringLiteral("企业资料"), company);
+        shared.publish(QStringLiteral("操作员资料"), operatorRecord);
         ScriptedMessages messages;
         TMPonChick chick(9, t.db(), messages);
         chick.setFormDatasets(&form);
+        chick.setSharedDatasets(&shared);
         chick.setCurrentDatasets(&shown);
         QList<PreparedReport> previews;
         chick.setPreviewHandler([&previews](PreparedReport r) { previews << std::move(r); });
@@ -262,7 +272,7 @@ private Q_SLOTS:
         const QString all = previews.last().pages[0].texts(QStringLiteral("Payee")).join(u' ')
             + previews.last().pages[0].texts(QStringLiteral("StubPayee")).join(u' ');
         QVERIFY2(all.contains(QStringLiteral("收款单位2")) && !all.contains(QStringLiteral("收款单位1")), qPrintable(all));
-        QVERIFY(PrintTemplate(chick, 3)); // the list: every cheque
+        QVERIFY2(PrintTemplate(chick, 3), qPrintable(messages.lastText())); // the list: every cheque
         QVERIFY(previews.last().pageCount() >= 1);
 
         current = -1; // the cheque chosen is no longer shown
