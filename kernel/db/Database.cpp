@@ -255,8 +255,24 @@ QStringList Database::addMissingColumns()
         while (q.next())
             present[q.value(0).toString().toLower()].insert(q.value(1).toString().toLower());
     }
+    const bool anyTable = !present.isEmpty(); // an empty database is created, not completed
     for (const Table& table : m_schema->tables()) {
         const auto it = present.constFind(table.name.toLower());
+        if (it == present.cend() && anyTable) {
+            // a table added since: created with its indexes
+            Transaction transaction(*this);
+            QSqlQuery q(connection());
+            bool ok = q.exec(dialect().createTable(table));
+            for (const QString& index : dialect().createIndexes(table))
+                ok = ok && q.exec(index);
+            if (ok) {
+                transaction.commit();
+                added << table.name;
+            } else {
+                qWarning("cannot add the table %s: %s", qPrintable(table.name), qPrintable(driverText(q.lastError())));
+            }
+            continue;
+        }
         if (it == present.cend() || it->isEmpty())
             continue;
         for (const Column& column : table.columns) {

@@ -408,6 +408,19 @@ void RecordSet::deleteRecord(int row)
     endRemoveRows();
 }
 
+void RecordSet::forgetRecord(int row)
+{
+    checkRow(row);
+    const int storage = m_view[row];
+    beginRemoveRows({}, row, row);
+    m_rows.removeAt(storage);
+    m_view.removeAt(row);
+    for (int& v : m_view)
+        if (v > storage)
+            --v;
+    endRemoveRows();
+}
+
 RecordSet::RowState RecordSet::rowState(int row) const
 {
     checkRow(row);

@@ -118,6 +118,9 @@ public:
     // elsewhere that the query would not bring back). Fields the record set lacks are ignored.
     int appendStoredRecord(const QVariantMap& values);
     void deleteRecord(int row);
+    // Takes a row out of the record set without logging anything: a row this program has just
+    // deleted from the database by other means, or a new row that is dropped.
+    void forgetRecord(int row);
     RowState rowState(int row) const;
 
     bool hasPendingChanges() const;

@@ -27,6 +27,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DbError, AccountSet::createAccountSet(t.db()));
 
         t.db().exec(QStringLiteral("ALTER TABLE TQuo DROP COLUMN QuoTitle"));
+        t.db().exec(QStringLiteral("DROP TABLE TQuosPicture"));
         t.db().exec(QStringLiteral("ALTER TABLE TGoods ADD COLUMN GoodsExtra text"));
         const QStringList diff = AccountSet::check(t.db(), Schema::account());
         QVERIFY2(diff.contains(QStringLiteral("missing column TQuo.QuoTitle")), qPrintable(diff.join(u'\n')));
@@ -44,7 +45,8 @@ private Q_SLOTS:
         QVERIFY(entries > 0);
         auto reopened = t.openAnother();
         QCOMPARE(reopened->addMissingColumns(),
-            (QStringList{QStringLiteral("DicPrints.mniCurrent"), QStringLiteral("TQuo.QuoTitle")}));
+            (QStringList{
+                QStringLiteral("DicPrints.mniCurrent"), QStringLiteral("TQuo.QuoTitle"), QStringLiteral("TQuosPicture")}));
         QCOMPARE(AccountSet::check(*reopened, Schema::account()), QStringList());
         QCOMPARE(
             reopened->scalar(QStringLiteral("SELECT count(*) FROM DicPrints WHERE mniCurrent = ?"), {false}).toInt(), entries);

@@ -1,0 +1,994 @@
+#include "quotes/model/DocumentController.h"
+
+#include "kernel/db/DbError.h"
+#include "kernel/db/Query.h"
+#include "kernel/db/Schema.h"
+#include "kernel/numbering/BillNumbering.h"
+#include "kernel/session/Messages.h"
+
+namespace lumeno::quotes {
+
+using namespace lumeno::db;
+
+namespace {
+
+const QString kCode = QStringLiteral("QuoACode");
+const QString kLineCode = QStringLiteral("QuosACode");
+const QString kLineId = QStringLiteral("QuosItemID");
+const QString kParent = QStringLiteral("ItemID");
+const QString kPosition = QStringLiteral("QuosShowID");
+const QString kAuditor = QStringLiteral("Auditer");
+const QString kAuditDate = QStringLiteral("AuditDate");
+
+bool isEmptyValue(const QVariant& v)
+{
+    return v.isNull() || v.toString().trimmed().isEmpty();
+}
+
+} // namespace
+
+DocumentController::DocumentController(
+    const DocumentKind& kind, Database& db, Session& session, Messages& messages, AuthorityCheck noAuthority, QObject* parent)
+    : QObject(parent)
+    , m_kind(kind)
+    , m_db(db)
+    , m_session(session)
+    , m_messages(messages)
+    , m_noAuthority(std::move(noAuthority))
+    , m_headers(std::make_unique<RecordSet>(db))
+    , m_items(std::make_unique<RecordSet>(db))
+    , m_components(std::make_unique<RecordSet>(db))
+    , m_current(*m_headers)
+    , m_currentItem(*m_items)
+    , m_currentComponent(*m_components)
+{
+    m_headers->setBaseTable(QStringLiteral("TQuo"));
+    m_items->setBaseTable(QStringLiteral("TQuos"));
+    m_components->setBaseTable(QStringLiteral("TQuos"));
+    // A sort or a filter of a grid moves the row shown or takes it away: the editors follow
+    // the record, never a neighbour in its place.
+    connect(&m_current, &CurrentRecord::moved, this, [this] {
+        if (m_quiet)
+            return;
+        if (!m_editing)
+            readItems();
+        Q_EMIT currentChanged();
+        Q_EMIT stateChanged();
+    });
+    connect(&m_currentItem, &CurrentRecord::moved, this, [this] {
+        if (m_quiet)
+            return;
+        if (!m_componentsEditing)
+            readComponents();
+        Q_EMIT itemChanged();
+        Q_EMIT stateChanged();
+    });
+    connect(&m_currentComponent, &CurrentRecord::moved, this, [this] {
+        if (!m_quiet)
+            Q_EMIT stateChanged();
+    });
+}
+
+DocumentController::~DocumentController() = default;
+
+bool DocumentController::denied(const QString& code, bool logged) const
+{
+    return !code.isEmpty() && m_noAuthority && m_noAuthority(code, logged);
+}
+
+// --- the list ---------------------------------------------------------------------------------
+
+void DocumentController::openList(const QString& extraCondition, const QVariantList& extraValues)
+{
+    QString sql = QStringLiteral("SELECT * FROM TQuo LEFT JOIN TClient ON TClient.ClientCode = TQuo.BillClientCode "
+                                 "WHERE TQuo.QuoFlag = ?");
+    QVariantList values{m_kind.flag};
+    // The operator's own documents, unless he may see every operator's.
+    if (denied(m_kind.seeAllCode, false)) {
+        sql += QStringLiteral(" AND TQuo.QuoMaker = ?");
+        values << m_session.CurOperatorName;
+    }
+    sql += extraCondition;
+    values += extraValues;
+    sql += QStringLiteral(" ORDER BY TQuo.QuoDate DESC, TQuo.QuoID DESC");
+    ++m_quiet;
+    m_headers->close();
+    m_headers->setQuery(sql, values);
+    m_headers->setPacketRecords(10);
+    try {
+        m_headers->open();
+    } catch (...) {
+        --m_quiet;
+        throw;
+    }
+    --m_quiet;
+    m_newRecord = false;
+    m_componentsEditing = false;
+    setEditing(false);
+    m_current.setRow(m_headers->recordCount() > 0 ? 0 : -1);
+    readItems();
+    Q_EMIT currentChanged();
+}
+
+void DocumentController::open()
+{
+    m_listCode.clear();
+    openList({}, {});
+}
+
+bool DocumentController::showOnly(const QString& code)
+{
+    if (m_editing || m_componentsEditing) {
+        if (!m_messages.question(QStringLiteral("当前单据尚未保存，放弃所做的修改并显示所选单据吗？")))
+            return false;
+        cancelComponents();
+        cancel();
+    }
+    // View from a search shows the document even when another operator made it.
+    m_listCode = code;
+    QString sql = QStringLiteral("SELECT * FROM TQuo LEFT JOIN TClient ON TClient.ClientCode = TQuo.BillClientCode "
+                                 "WHERE TQuo.QuoFlag = ? AND TQuo.QuoACode = ?");
+    ++m_quiet;
+    m_headers->close();
+    m_headers->setQuery(sql, {m_kind.flag, code});
+    m_headers->open();
+    --m_quiet;
+    m_newRecord = false;
+    m_componentsEditing = false;
+    setEditing(false);
+    m_current.setRow(m_headers->recordCount() > 0 ? 0 : -1);
+    readItems();
+    Q_EMIT currentChanged();
+    return m_headers->recordCount() > 0;
+}
+
+bool DocumentController::locate(const QString& code)
+{
+    if (m_editing || m_componentsEditing)
+        return false;
+    const int row = m_headers->locate(kCode, code);
+    if (row < 0)
+        return false;
+    setCurrent(row);
+    return true;
+}
+
+void DocumentController::setCurrent(int row)
+{
+    if (m_editing || m_componentsEditing)
+        return;
+    if (row < 0 || row >= m_headers->recordCount() || row == current())
+        return;
+    ++m_quiet;
+    m_current.setRow(row);
+    --m_quiet;
+    readItems();
+    Q_EMIT currentChanged();
+    Q_EMIT stateChanged();
+}
+
+void DocumentController::first()
+{
+    setCurrent(0);
+}
+
+void DocumentController::prior()
+{
+    setCurrent(current() - 1);
+}
+
+void DocumentController::next()
+{
+    if (current() + 1 >= m_headers->recordCount())
+        m_headers->fetchPacket();
+    setCurrent(current() + 1);
+}
+
+void DocumentController::last()
+{
+    m_headers->fetchAll();
+    setCurrent(m_headers->recordCount() - 1);
+}
+
+void DocumentController::refresh()
+{
+    if (m_editing || m_componentsEditing || denied(m_kind.refreshCode))
+        return;
+    // The list read again; the document shown stays shown where it still is.
+    ++m_quiet;
+    try {
+        m_headers->refresh();
+        const bool chosen = !m_current.key().isEmpty();
+        if (!m_current.relocate())
+            m_current.setRow(!chosen && m_headers->recordCount() > 0 ? 0 : -1);
+    } catch (const DbError& e) {
+        m_messages.error(QStringLiteral("刷新失败：") + e.message());
+    }
+    --m_quiet;
+    readItems();
+    Q_EMIT currentChanged();
+    Q_EMIT stateChanged();
+}
+
+// --- the header -------------------------------------------------------------------------------
+
+QVariant DocumentController::value(const QString& column) const
+{
+    const int row = current();
+    if (row < 0 || m_headers->fieldIndex(column) < 0)
+        return {};
+    return m_headers->value(row, column);
+}
+
+bool DocumentController::isReadOnly(const QString& column) const
+{
+    if (!m_editing)
+        return true;
+    static const QStringList fixed = {QStringLiteral("QuoACode"), QStringLiteral("QuoDate"), QStringLiteral("QuoMaker"),
+        QStringLiteral("Auditer"), QStringLiteral("AuditDate"), QStringLiteral("QuoUpDateMen"), QStringLiteral("QuoUpDateDate"),
+        QStringLiteral("QuoFlag"), QStringLiteral("BillClientCode")};
+    return fixed.contains(column, Qt::CaseInsensitive);
+}
+
+void DocumentController::setValue(const QString& column, const QVariant& v)
+{
+    if (current() < 0 || isReadOnly(column) || m_headers->fieldIndex(column) < 0)
+        return;
+    m_headers->setValue(current(), column, v);
+}
+
+void DocumentController::setEditing(bool on)
+{
+    m_editing = on;
+    Q_EMIT stateChanged();
+}
+
+QString DocumentController::drawNumber(int billRule)
+{
+    const QDate date = m_session.YeWuDate.isValid() ? m_session.YeWuDate.date() : QDate::currentDate();
+    return numbering::MakeBillNoByID(m_db, m_recNo, billRule, date);
+}
+
+bool DocumentController::numberTaken(const QString& number)
+{
+    // over quotes and contracts together
+    return m_db.scalar(QStringLiteral("SELECT count(*) FROM TQuo WHERE QuoACode = ?"), {number}).toInt() > 0;
+}
+
+bool DocumentController::newDocument()
+{
+    if (m_editing || m_componentsEditing || denied(m_kind.newCode))
+        return false;
+    const QDate date = m_session.YeWuDate.isValid() ? m_session.YeWuDate.date() : QDate::currentDate();
+    QString number;
+    try {
+        number = drawNumber(m_kind.billRule);
+    } catch (const DbError& e) {
+        m_messages.error(e.message());
+        return false;
+    }
+    ++m_quiet;
+    const int row = m_headers->appendRecord({{QStringLiteral("QuoDate"), date}, {kCode, number},
+        {QStringLiteral("QuoMaker"), m_session.CurOperatorName}, {QStringLiteral("QuoFlag"), m_kind.flag}});
+    m_current.setRow(row);
+    --m_quiet;
+    m_newRecord = true;
+    readItems(); // none yet for a number just drawn
+    setEditing(true);
+    Q_EMIT currentChanged();
+    return true;
+}
+
+bool DocumentController::edit()
+{
+    if (m_editing || m_componentsEditing || denied(m_kind.editCode))
+        return false;
+    if (current() < 0 || isEmptyValue(value(kCode)))
+        return false;
+    // What is edited is what is stored now: another workstation may have changed, audited or
+    // deleted the document since the list was read.
+    try {
+        if (!m_headers->reloadRecord(current())) {
+            m_messages.information(QStringLiteral("单据“%1”已被其他操作员删除，请刷新列表。").arg(code()));
+            return false;
+        }
+    } catch (const DbError& e) {
+        m_messages.error(QStringLiteral("无法读取当前单据：") + e.message());
+        return false;
+    }
+    if (!isEmptyValue(value(kAuditor))) {
+        m_messages.information(QString::fromUtf8(kAudited));
+        Q_EMIT currentChanged();
+        return false;
+    }
+    m_headers->setValue(current(), QStringLiteral("QuoUpDateMen"), m_session.CurOperatorName);
+    m_headers->setValue(current(), QStringLiteral("QuoUpDateDate"),
+        m_session.YeWuDate.isValid() ? m_session.YeWuDate.date() : QDate::currentDate());
+    m_newRecord = false;
+    readItems(); // the items as stored now
+    setEditing(true);
+    Q_EMIT currentChanged();
+    return true;
+}
+
+void DocumentController::zeroEmptyNumbers(RecordSet& rs, int row)
+{
+    const Table* table = rs.database().schema()->table(rs.baseTable());
+    if (!table || rs.rowState(row) == RecordSet::RowState::Unchanged)
+        return;
+    for (const Column& c : table->columns) {
+        if (c.type != ColumnType::Number && c.type != ColumnType::Float)
+            continue;
+        const int f = rs.fieldIndex(c.name);
+        if (f >= 0 && rs.value(row, f).toString().trimmed().isEmpty())
+            rs.setValue(row, f, 0);
+    }
+}
+
+void DocumentController::writeLines(RecordSet& lines, const QString& number, const QVariant& parent)
+{
+    lines.fetchAll();
+    for (int r = 0; r < lines.recordCount(); ++r) {
+        lines.setValue(r, kLineCode, number);
+        lines.setValue(r, kParent, parent);
+        lines.setValue(r, kPosition, r + 1);
+        zeroEmptyNumbers(lines, r);
+    }
+    lines.writeUpdates();
+}
+
+QString DocumentController::failureText(const DbError& e, const QString& number) const
+{
+    const auto* apply = dynamic_cast<const ApplyError*>(&e);
+    if (!apply || !apply->isStale())
+        return QStringLiteral("保存失败：") + e.message();
+    const QVariantMap stored = apply->stored();
+    if (stored.isEmpty())
+        return QStringLiteral("保存失败：单据“%1”已被其他操作员删除，所做的修改没有保存。").arg(number);
+    const QString auditor = stored.value(kAuditor).toString().trimmed();
+    if (!auditor.isEmpty())
+        return QStringLiteral("保存失败：单据“%1”已被 %2 审核，所做的修改没有保存。").arg(number, auditor);
+    return QStringLiteral("保存失败：单据“%1”已被其他操作员修改，所做的修改没有保存。请记下您的修改，取消后刷新再试。")
+        .arg(number);
+}
+
+bool DocumentController::save()
+{
+    if (!m_editing || current() < 0)
+        return false;
+    const int row = current();
+    const QString name = value(QStringLiteral("ClientName")).toString().trimmed();
+    if (name.isEmpty() || isEmptyValue(value(QStringLiteral("QuoType")))) {
+        m_messages.information(m_kind.requiredMessage);
+        return false;
+    }
+    QVariant clientCode;
+    try {
+        clientCode
+            = m_db.scalar(QStringLiteral("SELECT ClientCode FROM TClient WHERE ClientName = ? ORDER BY ClientCode"), {name});
+        m_items->fetchAll();
+    } catch (const DbError& e) {
+        m_messages.error(QStringLiteral("保存失败：") + e.message());
+        return false;
+    }
+    if (clientCode.isNull()) {
+        m_messages.information(QString::fromUtf8(kUnknownPartner));
+        return false;
+    }
+    m_headers->setValue(row, QStringLiteral("BillClientCode"), clientCode);
+    m_headers->setValue(row, QStringLiteral("QuoFlag"), m_kind.flag);
+    zeroEmptyNumbers(*m_headers, row);
+    const int itemAt = currentItem();
+
+    // Header, items and the line formula: all of them or none. A number another workstation
+    // took meanwhile is drawn again, a few times at most; nothing typed is lost on a failure.
+    for (int attempt = 0;; ++attempt) {
+        QString number = code();
+        try {
+            Transaction transaction(m_db);
+            if (m_newRecord && numberTaken(number)) {
+                number = drawNumber(m_kind.billRule);
+                m_headers->setValue(row, kCode, number);
+            }
+            m_headers->writeUpdates();
+            writeLines(*m_items, number, 0);
+            if (!m_lineFormula.trimmed().isEmpty())
+                m_db.exec(
+                    QStringLiteral("UPDATE TQuos SET ") + m_lineFormula + QStringLiteral(" WHERE QuosACode = ? AND ItemID = 0"),
+                    {number});
+            transaction.commit();
+            ++m_quiet;
+            m_headers->acceptWritten();
+            m_items->acceptWritten();
+            --m_quiet;
+            break;
+        } catch (const DbError& e) {
+            const auto* apply = dynamic_cast<const ApplyError*>(&e);
+            bool taken = false;
+            if (m_newRecord && !(apply && apply->isStale())) {
+                try {
+                    taken = numberTaken(number);
+                } catch (const DbError&) {
+                    taken = false;
+                }
+            }
+            if (taken && attempt < 5)
+                continue;
+            m_messages.error(failureText(e, number));
+            return false;
+        }
+    }
+    m_newRecord = false;
+    setEditing(false);
+    readItems();
+    if (itemAt >= 0 && itemAt < m_items->recordCount())
+        setCurrentItem(itemAt);
+    Q_EMIT currentChanged();
+    return true;
+}
+
+void DocumentController::cancel()
+{
+    if (!m_editing)
+        return;
+    ++m_quiet;
+    m_headers->cancelUpdates();
+    --m_quiet;
+    const bool wasNew = m_newRecord;
+    m_newRecord = false;
+    if (current() < 0 && wasNew)
+        m_current.setRow(m_headers->recordCount() > 0 ? 0 : -1);
+    setEditing(false);
+    readItems(); // unsaved rows are dropped
+    Q_EMIT currentChanged();
+}
+
+bool DocumentController::remove()
+{
+    if (m_editing || m_componentsEditing)
+        return false;
+    const QString number = code();
+    if (current() < 0 || number.isEmpty()) {
+        m_messages.information(QString::fromUtf8(kNothingToDelete));
+        return false;
+    }
+    if (denied(m_kind.deleteCode))
+        return false;
+    if (!m_messages.question(QString::fromUtf8(kDeleteQuestion)))
+        return false;
+    try {
+        // the lines, the header and the build-up rows together
+        Transaction transaction(m_db);
+        m_db.exec(QStringLiteral("DELETE FROM TQuosPicture WHERE QuosItemID IN (SELECT QuosItemID FROM TQuos WHERE "
+                                 "QuosACode = ?)"),
+            {number});
+        m_db.exec(QStringLiteral("DELETE FROM TQuos WHERE QuosACode = ?"), {number});
+        m_db.exec(QStringLiteral("DELETE FROM TQuo WHERE QuoACode = ?"), {number});
+        m_db.exec(QStringLiteral("DELETE FROM TPlusCharge WHERE QuosACode = ?"), {number});
+        transaction.commit();
+    } catch (const DbError& e) {
+        m_messages.error(QStringLiteral("删除失败：") + e.message());
+        return false;
+    }
+    const int at = current();
+    ++m_quiet;
+    m_headers->forgetRecord(at);
+    m_current.setRow(std::min(at, m_headers->recordCount() - 1));
+    --m_quiet;
+    readItems();
+    Q_EMIT currentChanged();
+    Q_EMIT stateChanged();
+    return true;
+}
+
+bool DocumentController::audit()
+{
+    if (m_editing || m_componentsEditing || denied(m_kind.auditCode))
+        return false;
+    const QString number = code();
+    bool stored = false;
+    try {
+        stored = current() >= 0 && !number.isEmpty() && numberTaken(number);
+    } catch (const DbError& e) {
+        m_messages.error(e.message());
+        return false;
+    }
+    if (!stored) {
+        m_messages.information(QString::fromUtf8(kNotStored));
+        return false;
+    }
+    const int row = current();
+    if (isEmptyValue(value(kAuditor))) {
+        m_headers->setValue(row, kAuditor, m_session.CurOperatorName);
+        m_headers->setValue(row, kAuditDate, m_session.YeWuDate.isValid() ? m_session.YeWuDate.date() : QDate::currentDate());
+    } else {
+        m_headers->setValue(row, kAuditor, QStringLiteral(""));
+        m_headers->setValue(row, kAuditDate, QVariant(QMetaType::fromType<QDate>()));
+    }
+    try {
+        ++m_quiet;
+        m_headers->applyUpdates();
+        --m_quiet;
+    } catch (const DbError& e) {
+        --m_quiet;
+        m_headers->revertRecord(row);
+        m_messages.error(failureText(e, number).replace(QStringLiteral("保存失败"), QStringLiteral("审核失败")));
+        return false;
+    }
+    Q_EMIT currentChanged();
+    Q_EMIT stateChanged();
+    return true;
+}
+
+void DocumentController::copyLines(const QString& from, const QString& to, const QVariant& fromParent, const QVariant& toParent)
+{
+    RecordSet source(m_db);
+    source.setBaseTable(QStringLiteral("TQuos"));
+    source.setPacketRecords(0);
+    source.setQuery(QStringLiteral("SELECT * FROM TQuos WHERE QuosACode = ? AND ItemID = ? ORDER BY QuosShowID, QuosItemID"),
+        {from, fromParent});
+    source.open();
+    const Table* table = m_db.schema()->table(QStringLiteral("TQuos"));
+    for (int r = 0; r < source.recordCount(); ++r) {
+        QVariantMap line;
+        for (const Column& c : table->columns) {
+            if (c.type == ColumnType::Id)
+                continue;
+            QVariant v = source.value(r, c.name);
+            if ((c.type == ColumnType::Number || c.type == ColumnType::Float) && v.isNull())
+                v = 0;
+            line.insert(c.name, v);
+        }
+        line.insert(kLineCode, to);
+        line.insert(kParent, toParent);
+        line.insert(kPosition, r + 1);
+        const QVariant oldId = source.value(r, kLineId);
+        const QVariant newId = m_db.insert(QStringLiteral("TQuos"), line);
+        m_db.exec(QStringLiteral("INSERT INTO TQuosPicture (QuosItemID, PicNo, Picture) SELECT ?, PicNo, Picture FROM "
+                                 "TQuosPicture WHERE QuosItemID = ?"),
+            {newId, oldId});
+        if (fromParent.toInt() == 0)
+            copyLines(from, to, oldId, newId); // the item's components
+    }
+}
+
+bool DocumentController::copyTo(const QString& targetFlag)
+{
+    const QString source = code();
+    if (current() < 0 || source.isEmpty())
+        return false;
+    if (m_editing || m_componentsEditing) {
+        m_messages.information(QStringLiteral("当前单据正在编辑，请先保存或取消后再复制。"));
+        return false;
+    }
+    const bool sameKind = targetFlag == m_kind.flag;
+    if (denied(sameKind ? m_kind.newCode : m_kind.otherNewCode))
+        return false;
+    QString number;
+    try {
+        if (!numberTaken(source)) {
+            m_messages.information(QStringLiteral("单据未保存，不能复制。"));
+            return false;
+        }
+        RecordSet header(m_db);
+        header.setBaseTable(QStringLiteral("TQuo"));
+        header.setPacketRecords(0);
+        header.setQuery(QStringLiteral("SELECT * FROM TQuo WHERE QuoACode = ?"), {source});
+        header.open();
+        if (header.recordCount() == 0)
+            return false;
+        const QDate date = m_session.YeWuDate.isValid() ? m_session.YeWuDate.date() : QDate::currentDate();
+        const Table* table = m_db.schema()->table(QStringLiteral("TQuo"));
+        for (int attempt = 0;; ++attempt) {
+            try {
+                Transaction transaction(m_db);
+                number = drawNumber(sameKind ? m_kind.billRule : m_kind.otherBillRule);
+                QVariantMap values;
+                for (const Column& c : table->columns) {
+                    if (c.type == ColumnType::Id)
+                        continue;
+                    QVariant v = header.value(0, c.name);
+                    if ((c.type == ColumnType::Number || c.type == ColumnType::Float) && v.isNull())
+                        v = 0;
+                    values.insert(c.name, v);
+                }
+                const QVariant noDate(QMetaType::fromType<QDate>());
+                values.insert(QStringLiteral("QuoFlag"), targetFlag);
+                values.insert(kCode, number);
+                const QString empty = QStringLiteral(""); // written as an empty text, not as null
+                values.insert(QStringLiteral("QuoSCode"), empty);
+                values.insert(QStringLiteral("QuoDate"), date);
+                values.insert(QStringLiteral("QuoVDate"), noDate);
+                values.insert(QStringLiteral("QuoBDate"), noDate);
+                values.insert(QStringLiteral("QuoEDate"), noDate);
+                values.insert(QStringLiteral("QuoMaker"), m_session.CurOperatorName);
+                values.insert(kAuditor, empty);
+                values.insert(kAuditDate, noDate);
+                values.insert(QStringLiteral("QuoUpDateMen"), empty);
+                values.insert(QStringLiteral("QuoUpDateDate"), noDate);
+                m_db.insert(QStringLiteral("TQuo"), values);
+                copyLines(source, number, 0, 0);
+                transaction.commit();
+                break;
+            } catch (const DbError&) {
+                bool taken = false;
+                try {
+                    taken = numberTaken(number);
+                } catch (const DbError&) {
+                    taken = false;
+                }
+                if (taken && attempt < 5)
+                    continue;
+                throw;
+            }
+        }
+    } catch (const DbError& e) {
+        m_messages.error(QStringLiteral("复制失败，未做任何修改：") + e.message());
+        return false;
+    }
+    if (!sameKind) {
+        m_messages.information(m_kind.copiedToOther);
+        return true;
+    }
+    // the list read again, on the new document
+    if (m_listCode.isEmpty())
+        open();
+    else
+        showOnly(number);
+    locate(number);
+    return true;
+}
+
+// --- the item list ----------------------------------------------------------------------------
+
+void DocumentController::readItems()
+{
+    ++m_quiet;
+    m_items->close();
+    m_items->setQuery(
+        QStringLiteral("SELECT * FROM TQuos LEFT JOIN (SELECT * FROM TGoods LEFT JOIN (SELECT * FROM DicType WHERE "
+                       "DicType.TypeGroup = ?) b ON TGoods.GoodsType = b.TypeCode) g ON TQuos.BillGoodsCode = g.GoodsCode "
+                       "WHERE TQuos.QuosACode = ? AND TQuos.ItemID = 0 ORDER BY TQuos.QuosShowID, TQuos.QuosItemID"),
+        {QStringLiteral("商品"), code()});
+    m_items->setPacketRecords(30);
+    try {
+        m_items->open();
+    } catch (const DbError& e) {
+        m_messages.error(e.message());
+    }
+    m_currentItem.setRow(m_items->isOpen() && m_items->recordCount() > 0 ? 0 : -1);
+    --m_quiet;
+    readComponents();
+    Q_EMIT itemChanged();
+}
+
+void DocumentController::setCurrentItem(int row)
+{
+    if (m_componentsEditing || row < 0 || row >= m_items->recordCount() || row == currentItem())
+        return;
+    ++m_quiet;
+    m_currentItem.setRow(row);
+    --m_quiet;
+    readComponents();
+    Q_EMIT itemChanged();
+    Q_EMIT stateChanged();
+}
+
+QVariant DocumentController::itemValue(const QString& column) const
+{
+    const int row = currentItem();
+    if (row < 0 || m_items->fieldIndex(column) < 0)
+        return {};
+    return m_items->value(row, column);
+}
+
+QVariant DocumentController::currentItemId() const
+{
+    const QVariant id = itemValue(kLineId);
+    return id.isNull() || id.toString().isEmpty() ? QVariant() : id;
+}
+
+int DocumentController::addRow()
+{
+    if (!m_editing)
+        return -1;
+    ++m_quiet;
+    const int row = m_items->appendRecord({{kLineCode, code()}, {kParent, 0}});
+    --m_quiet;
+    setCurrentItem(row);
+    return row;
+}
+
+bool DocumentController::deleteRow()
+{
+    if (!m_editing)
+        return false;
+    const int row = currentItem();
+    if (row < 0)
+        return false;
+    const QVariant id = currentItemId();
+    if (id.isValid()) {
+        // A stored item goes at once, with its components, build-up row and pictures.
+        try {
+            Transaction transaction(m_db);
+            m_db.exec(QStringLiteral("DELETE FROM TQuosPicture WHERE QuosItemID = ? OR QuosItemID IN (SELECT QuosItemID "
+                                     "FROM TQuos WHERE ItemID = ?)"),
+                {id, id});
+            m_db.exec(QStringLiteral("DELETE FROM TQuos WHERE QuosItemID = ?"), {id});
+            m_db.exec(QStringLiteral("DELETE FROM TQuos WHERE ItemID = ?"), {id});
+            m_db.exec(QStringLiteral("DELETE FROM TPlusCharge WHERE ItemID = ?"), {id});
+            transaction.commit();
+        } catch (const DbError& e) {
+            m_messages.error(QStringLiteral("删除失败：") + e.message());
+            return false;
+        }
+    }
+    ++m_quiet;
+    m_items->forgetRecord(row);
+    m_currentItem.setRow(std::min(row, m_items->recordCount() - 1));
+    --m_quiet;
+    readComponents();
+    Q_EMIT itemChanged();
+    Q_EMIT stateChanged();
+    return true;
+}
+
+bool DocumentController::moveLine(RecordSet& lines, CurrentRecord& at, int delta)
+{
+    if (denied(delta < 0 ? m_kind.moveUpCode : m_kind.moveDownCode))
+        return false;
+    lines.fetchAll();
+    const int row = at.row();
+    if (row < 0)
+        return false;
+    if (delta < 0 && row == 0) {
+        m_messages.information(QString::fromUtf8(kFirstRow));
+        return false;
+    }
+    if (delta > 0 && row >= lines.recordCount() - 1) {
+        m_messages.information(QString::fromUtf8(kLastRow));
+        return false;
+    }
+    QVariantList order;
+    for (int r = 0; r < lines.recordCount(); ++r)
+        order << lines.value(r, kLineId);
+    order.swapItemsAt(row, row + delta);
+    try {
+        Transaction transaction(m_db);
+        for (int r = 0; r < order.size(); ++r)
+            m_db.exec(QStringLiteral("UPDATE TQuos SET QuosShowID = ? WHERE QuosItemID = ?"), {r + 1, order[r]});
+        transaction.commit();
+    } catch (const DbError& e) {
+        m_messages.error(e.message());
+        return false;
+    }
+    return true;
+}
+
+bool DocumentController::moveItem(int delta)
+{
+    if (m_editing || m_componentsEditing || delta == 0)
+        return false;
+    const QVariant moved = currentItemId();
+    if (!moveLine(*m_items, m_currentItem, delta > 0 ? 1 : -1))
+        return false;
+    readItems();
+    const int row = m_items->locate(kLineId, moved);
+    if (row >= 0)
+        setCurrentItem(row);
+    Q_EMIT stateChanged();
+    return true;
+}
+
+void DocumentController::firstItem()
+{
+    if (!m_editing)
+        setCurrentItem(0);
+}
+
+void DocumentController::priorItem()
+{
+    if (!m_editing)
+        setCurrentItem(currentItem() - 1);
+}
+
+void DocumentController::nextItem()
+{
+    if (m_editing)
+        return;
+    if (currentItem() + 1 >= m_items->recordCount())
+        m_items->fetchPacket();
+    setCurrentItem(currentItem() + 1);
+}
+
+void DocumentController::lastItem()
+{
+    if (m_editing)
+        return;
+    m_items->fetchAll();
+    setCurrentItem(m_items->recordCount() - 1);
+}
+
+// --- components -------------------------------------------------------------------------------
+
+void DocumentController::readComponents()
+{
+    // An item not saved yet has no components of its own to show.
+    const QVariant item = currentItemId();
+    ++m_quiet;
+    m_components->close();
+    m_components->setQuery(QStringLiteral("SELECT * FROM TQuos LEFT JOIN TGoods ON TQuos.BillGoodsCode = TGoods.GoodsCode "
+                                          "WHERE TQuos.QuosACode = ? AND TQuos.ItemID = ? ORDER BY TQuos.QuosShowID, "
+                                          "TQuos.QuosItemID"),
+        {code(), item.isValid() ? item : QVariant(-1)});
+    m_components->setPacketRecords(30);
+    try {
+        m_components->open();
+    } catch (const DbError& e) {
+        m_messages.error(e.message());
+    }
+    m_currentComponent.setRow(m_components->isOpen() && m_components->recordCount() > 0 ? 0 : -1);
+    --m_quiet;
+}
+
+void DocumentController::setCurrentComponent(int row)
+{
+    if (row < 0 || row >= m_components->recordCount() || row == currentComponent())
+        return;
+    m_currentComponent.setRow(row);
+    Q_EMIT stateChanged();
+}
+
+bool DocumentController::newComponent()
+{
+    if (m_editing || denied(m_kind.componentNewCode))
+        return false;
+    if (m_items->recordCount() == 0) {
+        m_messages.information(QString::fromUtf8(kNoItems));
+        return false;
+    }
+    const QVariant item = currentItemId();
+    if (!item.isValid()) {
+        m_messages.information(QString::fromUtf8(kItemNotSaved));
+        return false;
+    }
+    m_componentsEditing = true;
+    ++m_quiet;
+    const int row = m_components->appendRecord({{kLineCode, code()}, {kParent, item}});
+    m_currentComponent.setRow(row);
+    --m_quiet;
+    Q_EMIT stateChanged();
+    return true;
+}
+
+bool DocumentController::editComponents()
+{
+    if (m_editing || m_componentsEditing || denied(m_kind.componentEditCode))
+        return false;
+    if (!currentItemId().isValid()) {
+        m_messages.information(QString::fromUtf8(kItemNotSaved));
+        return false;
+    }
+    if (m_components->recordCount() == 0) {
+        m_messages.information(QString::fromUtf8(kNoComponents));
+        return false;
+    }
+    m_componentsEditing = true;
+    Q_EMIT stateChanged();
+    return true;
+}
+
+bool DocumentController::deleteComponent()
+{
+    if (m_editing || denied(m_kind.componentDeleteCode))
+        return false;
+    const int row = currentComponent();
+    if (row < 0)
+        return false;
+    const QVariant id = m_components->value(row, kLineId);
+    if (!id.isNull() && !id.toString().isEmpty()) {
+        try {
+            Transaction transaction(m_db);
+            m_db.exec(QStringLiteral("DELETE FROM TQuosPicture WHERE QuosItemID = ?"), {id});
+            m_db.exec(QStringLiteral("DELETE FROM TQuos WHERE QuosItemID = ?"), {id});
+            transaction.commit();
+        } catch (const DbError& e) {
+            m_messages.error(QStringLiteral("删除失败：") + e.message());
+            return false;
+        }
+    }
+    ++m_quiet;
+    m_components->forgetRecord(row);
+    m_currentComponent.setRow(std::min(row, m_components->recordCount() - 1));
+    --m_quiet;
+    // the positions of the rest are written by the next Save
+    m_componentsEditing = true;
+    Q_EMIT stateChanged();
+    return true;
+}
+
+bool DocumentController::saveComponents()
+{
+    if (!m_componentsEditing)
+        return false;
+    const QVariant item = currentItemId();
+    const QString number = code();
+    const int at = currentComponent();
+    try {
+        Transaction transaction(m_db);
+        writeLines(*m_components, number, item);
+        if (!m_lineFormula.trimmed().isEmpty())
+            m_db.exec(QStringLiteral("UPDATE TQuos SET ") + m_lineFormula + QStringLiteral(" WHERE QuosACode = ? AND ItemID > 0"),
+                {number});
+        transaction.commit();
+        ++m_quiet;
+        m_components->acceptWritten();
+        --m_quiet;
+    } catch (const DbError& e) {
+        m_messages.error(failureText(e, number));
+        return false;
+    }
+    m_componentsEditing = false;
+    readComponents();
+    if (at >= 0 && at < m_components->recordCount())
+        setCurrentComponent(at);
+    Q_EMIT stateChanged();
+    return true;
+}
+
+void DocumentController::cancelComponents()
+{
+    if (!m_componentsEditing)
+        return;
+    m_componentsEditing = false;
+    readComponents();
+    Q_EMIT stateChanged();
+}
+
+bool DocumentController::moveComponent(int delta)
+{
+    if (m_editing || m_componentsEditing || delta == 0)
+        return false;
+    const int row = currentComponent();
+    const QVariant moved = row >= 0 ? m_components->value(row, kLineId) : QVariant();
+    if (!moveLine(*m_components, m_currentComponent, delta > 0 ? 1 : -1))
+        return false;
+    readComponents();
+    const int at = m_components->locate(kLineId, moved);
+    if (at >= 0)
+        setCurrentComponent(at);
+    Q_EMIT stateChanged();
+    return true;
+}
+
+// --- states -----------------------------------------------------------------------------------
+
+DocumentActions DocumentController::actions() const
+{
+    DocumentActions a;
+    const bool browse = !m_editing && !m_componentsEditing;
+    const bool shown = current() >= 0;
+    a.newRecord = a.refresh = browse;
+    a.edit = a.remove = browse && shown;
+    a.copy = browse && shown && !m_newRecord;
+    a.save = a.cancel = m_editing;
+    a.first = a.prior = a.next = a.last = a.locate = browse;
+    a.audit = browse && shown;
+    a.print = browse && !denied(m_kind.printCode, false);
+    a.addRow = a.deleteRow = m_editing;
+    a.moveUp = a.moveDown = a.exportItems = browse && currentItem() >= 0;
+    a.itemNavigation = browse;
+    a.auditCaption = isEmptyValue(value(kAuditor)) ? QStringLiteral("审核 &A") : QStringLiteral("反审 &A");
+    // Components: only for a stored item, and not while the header is edited.
+    const bool itemStored = currentItemId().isValid();
+    const bool componentBrowse = !m_editing && !m_componentsEditing && m_items->recordCount() > 0;
+    a.componentNew = (componentBrowse || m_componentsEditing) && itemStored;
+    a.componentDelete = (componentBrowse || m_componentsEditing) && itemStored && currentComponent() >= 0;
+    a.componentEdit = componentBrowse && itemStored;
+    a.componentSave = a.componentCancel = m_componentsEditing;
+    a.componentUp = a.componentDown = a.componentExport = componentBrowse && currentComponent() >= 0;
+    a.componentPrint = componentBrowse && !denied(m_kind.printCode, false);
+    return a;
+}
+
+} // namespace lumeno::quotes

@@ -1,0 +1,170 @@
+#pragma once
+// What the quote editor (and, with another kind, the contract editor) does without a screen:
+// the list of documents (the operator's own unless he may see all), one document's header,
+// its item list and each item's components; New, Edit, Save (header, items and line formula
+// in one transaction, the number drawn again when another workstation took it), Cancel,
+// Delete, Audit, Copy into the same or the other kind, rows added, deleted and moved, and
+// the component toolbar with its own edit state.
+
+#include "kernel/db/CurrentRecord.h"
+#include "kernel/db/RecordSet.h"
+#include "kernel/numbering/TkxRecNo.h"
+#include "kernel/session/Session.h"
+#include "quotes/model/DocumentKind.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace lumeno {
+class Messages;
+}
+
+namespace lumeno::quotes {
+
+struct DocumentActions {
+    bool newRecord = false, edit = false, copy = false, remove = false, save = false, cancel = false;
+    bool addRow = false, deleteRow = false, moveUp = false, moveDown = false;
+    bool first = false, prior = false, next = false, last = false, audit = false, locate = false;
+    bool print = false, exportItems = false, refresh = false, close = true;
+    QString auditCaption; // "审核 &A" or "反审 &A"
+    // the component toolbar
+    bool componentNew = false, componentEdit = false, componentDelete = false, componentSave = false, componentCancel = false,
+         componentUp = false, componentDown = false, componentPrint = false, componentExport = false;
+    bool itemNavigation = false; // the item-detail toolbar's moves
+};
+
+class DocumentController : public QObject {
+    Q_OBJECT
+public:
+    // noAuthority(code, logged): true when refused (a logged refusal has shown its message).
+    using AuthorityCheck = std::function<bool(const QString& code, bool logged)>;
+
+    DocumentController(const DocumentKind& kind, db::Database& db, Session& session, Messages& messages,
+        AuthorityCheck noAuthority, QObject* parent = nullptr);
+    ~DocumentController() override;
+
+    const DocumentKind& kind() const { return m_kind; }
+    db::Database& database() { return m_db; }
+    db::RecordSet& headers() { return *m_headers; }
+    db::RecordSet& items() { return *m_items; }
+    db::RecordSet& components() { return *m_components; }
+    // The line formula (the component grid's formula) applied after the items or the
+    // components are saved; empty: none.
+    QString lineFormula() const { return m_lineFormula; }
+    void setLineFormula(const QString& formula) { m_lineFormula = formula; }
+
+    // FormShow: the documents of the kind, newest first (the operator's own unless he may see
+    // all). With `code`, just that document (View from a search).
+    void open();
+    bool showOnly(const QString& code);
+    // The locate dialog's choice: the listed document of that number becomes current; false
+    // (nothing moves) when the list does not hold it.
+    bool locate(const QString& code);
+
+    // the header
+    int current() const { return m_current.row(); }
+    void setCurrent(int row);
+    QVariant value(const QString& column) const;
+    void setValue(const QString& column, const QVariant& value);
+    bool isReadOnly(const QString& column) const;
+    bool isEditing() const { return m_editing; }
+    bool isNewRecord() const { return m_newRecord; }
+    QString code() const { return value(QStringLiteral("QuoACode")).toString(); }
+    DocumentActions actions() const;
+
+    bool newDocument();
+    bool edit();
+    bool save();
+    void cancel();
+    bool remove();
+    bool audit();
+    // "复制为报价" / "复制为合同": a new stored document of that flag with the header, every
+    // item and component and the item pictures; the new one is shown when it is of this kind.
+    bool copyTo(const QString& targetFlag);
+    void refresh();
+    void first();
+    void prior();
+    void next();
+    void last();
+
+    // the item list
+    int currentItem() const { return m_currentItem.row(); }
+    void setCurrentItem(int row);
+    QVariant itemValue(const QString& column) const;
+    // The current item's identity; invalid while it is not saved.
+    QVariant currentItemId() const;
+    int addRow(); // in edit: a new item at the end; -1 otherwise
+    bool deleteRow(); // the current item: a stored one with its components, build-up and pictures
+    bool moveItem(int delta); // -1 up, +1 down; in browse
+    void firstItem();
+    void priorItem();
+    void nextItem();
+    void lastItem();
+
+    // the components of the current item
+    bool isEditingComponents() const { return m_componentsEditing; }
+    int currentComponent() const { return m_currentComponent.row(); }
+    void setCurrentComponent(int row);
+    bool newComponent();
+    bool editComponents();
+    bool deleteComponent();
+    bool saveComponents();
+    void cancelComponents();
+    bool moveComponent(int delta);
+
+    static constexpr const char* kNothingToDelete = "没有可删除的数据！";
+    static constexpr const char* kDeleteQuestion = "删除操作不可恢复，您确定要删除当前记录吗？";
+    static constexpr const char* kAudited = "单据已经被审核，不能进行编辑！";
+    static constexpr const char* kNotStored = "单据未保存，不能审核或反审核。";
+    static constexpr const char* kUnknownPartner = "往来资料中不存在您输入的对方单位名称！";
+    static constexpr const char* kFirstRow = "当前选择的行已经显示在首行！";
+    static constexpr const char* kLastRow = "当前选择的行已经显示在最后行！";
+    static constexpr const char* kNoItems = "当前单据没有项目明细，不能添加项目构件。";
+    static constexpr const char* kNoComponents = "当前单据没项目构件，不能进行编辑操作。";
+    static constexpr const char* kItemNotSaved = "当前项目尚未保存，请先保存单据再编辑它的项目构件。";
+
+Q_SIGNALS:
+    void stateChanged(); // editing, flags, actions
+    void currentChanged(); // the document shown (its item list read again)
+    void itemChanged(); // the current item (its components read again)
+
+private:
+    bool denied(const QString& code, bool logged = true) const;
+    void openList(const QString& extraCondition, const QVariantList& extraValues);
+    void readItems();
+    void readComponents();
+    QString drawNumber(int billRule);
+    bool numberTaken(const QString& number);
+    void setEditing(bool on);
+    // Writes the rows of a list (items, or the components of one item) with their document
+    // number, parent and positions 1..n; inside the caller's transaction.
+    void writeLines(db::RecordSet& lines, const QString& code, const QVariant& parent);
+    bool moveLine(db::RecordSet& lines, db::CurrentRecord& current, int delta);
+    QString failureText(const db::DbError& e, const QString& code) const;
+    void copyLines(const QString& from, const QString& to, const QVariant& fromParent, const QVariant& toParent);
+    // Empty numbers of a row's base columns become 0, as the editor's number fields store them.
+    static void zeroEmptyNumbers(db::RecordSet& rs, int row);
+
+    DocumentKind m_kind;
+    db::Database& m_db;
+    Session& m_session;
+    Messages& m_messages;
+    AuthorityCheck m_noAuthority;
+    std::unique_ptr<db::RecordSet> m_headers;
+    std::unique_ptr<db::RecordSet> m_items;
+    std::unique_ptr<db::RecordSet> m_components;
+    db::CurrentRecord m_current;
+    db::CurrentRecord m_currentItem;
+    db::CurrentRecord m_currentComponent;
+    numbering::TkxRecNo m_recNo;
+    QString m_lineFormula;
+    QString m_listCode; // set: the list shows just this document
+    bool m_editing = false;
+    bool m_newRecord = false;
+    bool m_componentsEditing = false;
+    int m_quiet = 0;
+};
+
+} // namespace lumeno::quotes

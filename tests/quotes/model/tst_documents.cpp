@@ -1,0 +1,347 @@
+// The quote editor without a screen, on the engine the test runs on: Save writes the header,
+// the items and the line formula as one transaction (a failure leaves nothing and keeps the
+// typing), numbers taken meanwhile are drawn again and never shared by a quote and a contract,
+// deletes cascade, Copy carries every line and component, moves renumber, values keep their
+// text, the list keeps an operator to his own quotes, and stale edits are refused.
+
+#include "kernel/db/Query.h"
+#include "kernel/grid/GridConfig.h"
+#include "quotes/model/DocumentController.h"
+#include "tests/support/ScriptedMessages.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QSet>
+#include <QTest>
+
+using namespace lumeno;
+using namespace lumeno::quotes;
+using lumeno::test::ScriptedMessages;
+using lumeno::test::TestDatabase;
+
+namespace {
+
+struct Editor {
+    Editor(db::Database& db, const QString& operatorName = QStringLiteral("Admin"), QSet<QString> refused = {})
+        : m_refused(std::move(refused))
+    {
+        session.CurOperatorName = operatorName;
+        session.YeWuDate = QDateTime(QDate(2026, 12, 12), QTime(9, 0));
+        c = std::make_unique<DocumentController>(
+            DocumentKind::quote(), db, session, messages, [this](const QString& code, bool logged) {
+                if (logged)
+                    logged_ << code;
+                return m_refused.contains(code);
+            });
+        c->setLineFormula(grid::GetGridFormula(db, DocumentKind::quote().componentGridId));
+        c->open();
+    }
+    // A new quote for 甲公司 with items of the given prices, saved.
+    QString newQuote(const QList<double>& prices, const QString& title = QStringLiteral("报价"))
+    {
+        if (!c->newDocument())
+            return {};
+        c->setValue(QStringLiteral("ClientName"), QStringLiteral("甲公司"));
+        c->setValue(QStringLiteral("QuoType"), QStringLiteral("常规"));
+        c->setValue(QStringLiteral("QuoTitle"), title);
+        for (double p : prices) {
+            const int row = c->addRow();
+            c->items().setValue(row, QStringLiteral("QuosPrice"), p);
+            c->items().setValue(row, QStringLiteral("QuosNumber"), 2);
+        }
+        return c->save() ? c->code() : QString();
+    }
+
+    Session session;
+    ScriptedMessages messages;
+    QStringList logged_;
+    QSet<QString> m_refused;
+    std::unique_ptr<DocumentController> c;
+};
+
+struct Fixture {
+    TestDatabase t;
+    Fixture()
+    {
+        t.db().insert(QStringLiteral("TClient"),
+            {{"ClientFlag", "客户"}, {"ClientCode", "C1"}, {"ClientName", "甲公司"}, {"ClientSalesman", "Admin"}});
+    }
+    int count(const QString& sql, const QVariantList& values = {}) { return t.db().scalar(sql, values).toInt(); }
+};
+
+QStringList column(db::RecordSet& rs, const QString& field)
+{
+    rs.fetchAll();
+    QStringList out;
+    for (int r = 0; r < rs.recordCount(); ++r)
+        out << rs.value(r, field).toString();
+    return out;
+}
+
+} // namespace
+
+class TestDocuments : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void saveWritesTheWholeDocumentOrNothing()
+    {
+        Fixture f;
+        Editor e(f.t.db());
+        const QString number = e.newQuote({10.5, 3});
+        QCOMPARE(number, QStringLiteral("BJ-20261212-0001"));
+        QCOMPARE(
+            f.count("SELECT count(*) FROM TQuo WHERE QuoACode = ? AND BillClientCode = 'C1' AND QuoFlag = '报价单'", {number}),
+            1);
+        // the items hold their positions and the line formula's amount
+        QCOMPARE(column(e.c->items(), "QuosShowID"), (QStringList{"1", "2"}));
+        QCOMPARE(f.t.db().scalar("SELECT QuosMoney FROM TQuos WHERE QuosShowID = 1").toDouble(), 21.0);
+
+        // A line formula the database refuses: nothing of the new document is written, the
+        // editor stays in edit with what was typed, and Save after the cause is gone stores
+        // the document once.
+        e.c->setLineFormula(QStringLiteral("QuosMoney = NoSuchColumn"));
+        QVERIFY(e.c->newDocument());
+        e.c->setValue(QStringLiteral("ClientName"), QStringLiteral("甲公司"));
+        e.c->setValue(QStringLiteral("QuoType"), QStringLiteral("常规"));
+        e.c->setValue(QStringLiteral("QuoTitle"), QStringLiteral("第二张"));
+        e.c->items().setValue(e.c->addRow(), QStringLiteral("QuosPrice"), 7);
+        QVERIFY(!e.c->save());
+        QVERIFY(e.messages.lastText().startsWith(QStringLiteral("保存失败：")));
+        QVERIFY(e.c->isEditing());
+        QCOMPARE(e.c->value(QStringLiteral("QuoTitle")).toString(), QStringLiteral("第二张"));
+        QCOMPARE(e.c->items().recordCount(), 1);
+        QCOMPARE(f.count("SELECT count(*) FROM TQuo"), 1);
+        QCOMPARE(f.count("SELECT count(*) FROM TQuos"), 2);
+        QVERIFY(!e.c->save()); // again: still nothing half written
+        QCOMPARE(f.count("SELECT count(*) FROM TQuos"), 2);
+        e.c->setLineFormula(grid::GetGridFormula(f.t.db(), 16));
+        QVERIFY(e.c->save());
+        QCOMPARE(f.count("SELECT count(*) FROM TQuo"), 2);
+        QCOMPARE(f.count("SELECT count(*) FROM TQuos"), 3);
+    }
+
+    void requiredFieldsAndThePartner()
+    {
+        Fixture f;
+        Editor e(f.t.db());
+        QVERIFY(e.c->newDocument());
+        QVERIFY(!e.c->save());
+        QCOMPARE(e.messages.lastText(), QStringLiteral("对方单位、报价类别为必填项目！"));
+        e.c->setValue(QStringLiteral("ClientName"), QStringLiteral("乙公司"));
+        e.c->setValue(QStringLiteral("QuoType"), QStringLiteral("常规"));
+        QVERIFY(!e.c->save());
+        QCOMPARE(e.messages.lastText(), QStringLiteral("往来资料中不存在您输入的对方单位名称！"));
+        QVERIFY(e.c->isEditing());
+        e.c->cancel();
+        QCOMPARE(f.count("SELECT count(*) FROM TQuo"), 0);
+    }
+
+    // Two workstations draw the same number; a contract's number counts as taken for a quote.
+    void numbersTakenMeanwhileAreDrawnAgain()
+    {
+        Fixture f;
+        Editor a(f.t.db());
+        auto otherDb = f.t.openAnother();
+        Editor b(*otherDb, QStringLiteral("Admin"));
+        QVERIFY(a.c->newDocument());
+        QVERIFY(b.c->newDocument());
+        QCOMPARE(a.c->code(), b.c->code());
+        for (Editor* e : {&a, &b}) {
+            e->c->setValue(QStringLiteral("ClientName"), QStringLiteral("甲公司"));
+            e->c->setValue(QStringLiteral("QuoType"), QStringLiteral("常规"));
+        }
+        QVERIFY(a.c->save());
+        QVERIFY(b.c->save());
+        QVERIFY(a.c->code() != b.c->code());
+        QCOMPARE(f.count("SELECT count(*) FROM TQuo"), 2);
+
+        // a contract stored under the number the next quote would draw
+        f.t.db().insert(QStringLiteral("TQuo"),
+            {{"QuoFlag", "合同"}, {"QuoACode", "BJ-20261212-0003"}, {"QuoType", "常规"}, {"BillClientCode", "C1"}});
+        const QString third = a.newQuote({1});
+        QVERIFY(!third.isEmpty());
+        QVERIFY(third != QStringLiteral("BJ-20261212-0003"));
+        QCOMPARE(f.count("SELECT count(*) FROM TQuo WHERE QuoACode = ?", {third}), 1);
+    }
+
+    void deletesCascade()
+    {
+        Fixture f;
+        Editor e(f.t.db());
+        const QString number = e.newQuote({1, 2, 3});
+        const QVariant second = e.c->items().value(1, "QuosItemID");
+        e.c->setCurrentItem(1);
+        QVERIFY(e.c->newComponent());
+        e.c->components().setValue(e.c->currentComponent(), "QuosPrice", 5);
+        QVERIFY(e.c->saveComponents());
+        QCOMPARE(e.c->components().recordCount(), 1);
+        f.t.db().insert(QStringLiteral("TPlusCharge"), {{"ItemID", second}, {"QuosACode", number}});
+        f.t.db().insert(QStringLiteral("TQuosPicture"), {{"QuosItemID", second}, {"PicNo", 1}});
+
+        // Delete row of a stored item: it, its components, its build-up row and pictures go at
+        // once, even when the edit is cancelled afterwards.
+        QVERIFY(e.c->edit());
+        e.c->setCurrentItem(1);
+        QVERIFY(e.c->deleteRow());
+        e.c->cancel();
+        QCOMPARE(f.count("SELECT count(*) FROM TQuos WHERE QuosItemID = ? OR ItemID = ?", {second, second}), 0);
+        QCOMPARE(f.count("SELECT count(*) FROM TPlusCharge WHERE ItemID = ?", {second}), 0);
+        QCOMPARE(f.count("SELECT count(*) FROM TQuosPicture WHERE QuosItemID = ?", {second}), 0);
+        QCOMPARE(e.c->items().recordCount(), 2);
+
+        // Delete row of an unsaved row removes it; Cancel drops unsaved rows.
+        QVERIFY(e.c->edit());
+        e.c->addRow();
+        e.c->addRow();
+        QCOMPARE(e.c->items().recordCount(), 4);
+        QVERIFY(e.c->deleteRow());
+        QCOMPARE(e.c->items().recordCount(), 3);
+        e.c->cancel();
+        QCOMPARE(e.c->items().recordCount(), 2);
+
+        // Delete of the quote: no line and no build-up row is left.
+        f.t.db().insert(QStringLiteral("TPlusCharge"), {{"ItemID", 9999}, {"QuosACode", number}});
+        e.messages.answer(MessageButton::Ok);
+        QVERIFY(e.c->remove());
+        QCOMPARE(f.count("SELECT count(*) FROM TQuo"), 0);
+        QCOMPARE(f.count("SELECT count(*) FROM TQuos WHERE QuosACode = ?", {number}), 0);
+        QCOMPARE(f.count("SELECT count(*) FROM TPlusCharge WHERE QuosACode = ?", {number}), 0);
+    }
+
+    void valuesAreStoredAsTyped_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("quote") << "O'Neil 的报价";
+        QTest::newRow("hash") << "#1 型号 # 报价";
+        QTest::newRow("both") << "' OR 1=1 -- #";
+    }
+    void valuesAreStoredAsTyped()
+    {
+        QFETCH(QString, title);
+        Fixture f;
+        Editor e(f.t.db());
+        QVERIFY(e.c->newDocument());
+        e.c->setValue(QStringLiteral("ClientName"), QStringLiteral("甲公司"));
+        e.c->setValue(QStringLiteral("QuoType"), QStringLiteral("常规"));
+        e.c->setValue(QStringLiteral("QuoTitle"), title);
+        e.c->setValue(QStringLiteral("QuoVDate"), QDate(2027, 1, 1));
+        const int row = e.c->addRow();
+        e.c->items().setValue(row, QStringLiteral("QuosPrice"), QVariant());
+        e.c->items().setValue(row, QStringLiteral("QuosDate01"), QVariant(QMetaType::fromType<QDate>()));
+        QVERIFY(e.c->save());
+        QCOMPARE(f.t.db().scalar("SELECT QuoTitle FROM TQuo").toString(), title);
+        QCOMPARE(f.t.db().scalar("SELECT QuosPrice FROM TQuos").toDouble(), 0.0);
+        QVERIFY(!f.t.db().scalar("SELECT QuosPrice FROM TQuos").isNull());
+        QVERIFY(f.t.db().scalar("SELECT QuosDate01 FROM TQuos").isNull());
+
+        // a price emptied on a stored row stores 0; a date cleared stores null
+        QVERIFY(e.c->edit());
+        e.c->items().setValue(0, QStringLiteral("QuosPrice"), QVariant());
+        e.c->setValue(QStringLiteral("QuoVDate"), QVariant(QMetaType::fromType<QDate>()));
+        QVERIFY(e.c->save());
+        QCOMPARE(f.t.db().scalar("SELECT QuosPrice FROM TQuos").toDouble(), 0.0);
+        QVERIFY(!f.t.db().scalar("SELECT QuosPrice FROM TQuos").isNull());
+        QVERIFY(f.t.db().scalar("SELECT QuoVDate FROM TQuo").isNull());
+    }
+
+    void copyCarriesEveryLineAndComponent()
+    {
+        Fixture f;
+        Editor e(f.t.db());
+        const QString source = e.newQuote({1, 2, 3});
+        for (int item = 0; item < 3; ++item) {
+            e.c->setCurrentItem(item);
+            for (int k = 0; k <= item; ++k) {
+                QVERIFY(e.c->newComponent());
+                e.c->components().setValue(
+                    e.c->currentComponent(), "QuosGoodsName", QStringLiteral("构件%1-%2").arg(item).arg(k));
+                QVERIFY(e.c->saveComponents());
+            }
+        }
+        QVERIFY(e.c->audit());
+
+        // refused while the source is edited; the target's New right is checked
+        QVERIFY(e.c->audit()); // unaudit first, so that it can be edited
+        QVERIFY(e.c->edit());
+        QVERIFY(!e.c->copyTo(QStringLiteral("合同")));
+        e.c->cancel();
+        e.m_refused << QStringLiteral("Y02Y02A1B01");
+        QVERIFY(!e.c->copyTo(QStringLiteral("合同")));
+        QVERIFY(e.logged_.contains(QStringLiteral("Y02Y02A1B01")));
+        e.m_refused.clear();
+
+        QVERIFY(e.c->copyTo(QStringLiteral("合同")));
+        QCOMPARE(e.messages.lastText(), QStringLiteral("当前单据已经复制为合同，请转到合同模块查看！"));
+        QCOMPARE(e.c->code(), source); // the editor stays on the quote
+        const QString contract = f.t.db().scalar("SELECT QuoACode FROM TQuo WHERE QuoFlag = '合同'").toString();
+        QCOMPARE(contract, QStringLiteral("HT-20261212-0001"));
+        QCOMPARE(f.count("SELECT count(*) FROM TQuos WHERE QuosACode = ? AND ItemID = 0", {contract}), 3);
+        QCOMPARE(f.count("SELECT count(*) FROM TQuos WHERE QuosACode = ? AND ItemID > 0", {contract}), 6);
+        // components hang under the copied items, not the source's
+        QCOMPARE(f.count("SELECT count(*) FROM TQuos c JOIN TQuos i ON c.ItemID = i.QuosItemID WHERE c.QuosACode = ? AND "
+                         "i.QuosACode = ?",
+                     {contract, contract}),
+            6);
+        QCOMPARE(f.count("SELECT count(*) FROM TQuo WHERE QuoACode = ? AND Auditer = '' AND QuoMaker = 'Admin'", {contract}), 1);
+
+        // a copy as quote is shown, its lines numbered 1..n
+        QVERIFY(e.c->copyTo(QStringLiteral("报价单")));
+        QVERIFY(e.c->code() != source);
+        QCOMPARE(column(e.c->items(), "QuosShowID"), (QStringList{"1", "2", "3"}));
+    }
+
+    void movesRenumber()
+    {
+        Fixture f;
+        Editor e(f.t.db());
+        e.newQuote({1, 2, 3});
+        e.c->setCurrentItem(0);
+        QVERIFY(!e.c->moveItem(-1));
+        QCOMPARE(e.messages.lastText(), QStringLiteral("当前选择的行已经显示在首行！"));
+        e.c->setCurrentItem(1);
+        QVERIFY(e.c->moveItem(-1));
+        QCOMPARE(column(e.c->items(), "QuosPrice"), (QStringList{"2", "1", "3"}));
+        QCOMPARE(column(e.c->items(), "QuosShowID"), (QStringList{"1", "2", "3"}));
+        QCOMPARE(e.c->currentItem(), 0); // the moved row stays chosen
+        e.c->setCurrentItem(2);
+        QVERIFY(!e.c->moveItem(1));
+        QCOMPARE(e.messages.lastText(), QStringLiteral("当前选择的行已经显示在最后行！"));
+    }
+
+    // An operator who may not see every quote lists his own only.
+    void ownQuotesOnly()
+    {
+        Fixture f;
+        Editor admin(f.t.db());
+        admin.newQuote({1});
+        Editor other(f.t.db(), QStringLiteral("李四"));
+        other.newQuote({1});
+        Editor all(f.t.db());
+        QCOMPARE(all.c->headers().recordCount(), 2);
+        Editor own(f.t.db(), QStringLiteral("李四"), {QStringLiteral("Y02Y01A4B05")});
+        QCOMPARE(column(own.c->headers(), "QuoMaker"), QStringList{"李四"});
+        QVERIFY(!own.c->locate(admin.c->code()));
+    }
+
+    // Another workstation audits the quote while this one edits it from an older read.
+    void staleEditsAreRefused()
+    {
+        Fixture f;
+        Editor e(f.t.db());
+        const QString number = e.newQuote({1});
+        QVERIFY(e.c->edit());
+        e.c->setValue(QStringLiteral("QuoTitle"), QStringLiteral("我的修改"));
+        auto other = f.t.openAnother();
+        other->exec("UPDATE TQuo SET Auditer = '李四' WHERE QuoACode = ?", {number});
+        QVERIFY(!e.c->save());
+        QCOMPARE(e.messages.lastText(), QStringLiteral("保存失败：单据“%1”已被 李四 审核，所做的修改没有保存。").arg(number));
+        QVERIFY(e.c->isEditing());
+        QCOMPARE(e.c->value(QStringLiteral("QuoTitle")).toString(), QStringLiteral("我的修改"));
+        QCOMPARE(f.t.db().scalar("SELECT QuoTitle FROM TQuo").toString(), QStringLiteral("报价"));
+        e.c->cancel();
+        QVERIFY(!e.c->edit()); // read again: audited
+        QCOMPARE(e.messages.lastText(), QStringLiteral("单据已经被审核，不能进行编辑！"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocuments)
+#include "tst_documents.moc"
