@@ -12,6 +12,7 @@
 #include "masters/ui/OtherDialog.h"
 #include "masters/ui/SmallDictDialog.h"
 #include "masters/ui/TypeDialog.h"
+#include "quotes/ui/DocumentEditor.h"
 #include "registers/model/RegisterCatalogue.h"
 #include "reports/designer/model/DesignerData.h"
 #include "reports/designer/ui/DesignerWindow.h"
@@ -175,6 +176,9 @@ void wireAll(shell::Shell& shell)
     });
     forms.registerTab(QStringLiteral("TfrmPrivateCar"), [](shell::AppContext& c, QWidget* parent) {
         return new forms::RegisterForm(registers::privateCarRegister(), formServices(c, host.get()), parent);
+    });
+    forms.registerTab(QStringLiteral("TfrmQuote"), [](shell::AppContext& c, QWidget* parent) -> QWidget* {
+        return new quotes::DocumentEditor(quotes::DocumentKind::quote(), formServices(c, host.get()), parent);
     });
     forms.registerTab(QStringLiteral("TfrmClient"), [](shell::AppContext& c, QWidget* parent) -> QWidget* {
         return masters::createClientList(formServices(c, host.get()), parent);

@@ -780,6 +780,43 @@ bool DocumentController::moveItem(int delta)
     return true;
 }
 
+QByteArray DocumentController::itemPicture(int number) const
+{
+    const QVariant item = currentItemId();
+    if (!item.isValid())
+        return {};
+    try {
+        return m_db.scalar(QStringLiteral("SELECT Picture FROM TQuosPicture WHERE QuosItemID = ? AND PicNo = ?"), {item, number})
+            .toByteArray();
+    } catch (const DbError&) {
+        return {};
+    }
+}
+
+bool DocumentController::setItemPicture(int number, const QByteArray& picture)
+{
+    const QVariant item = currentItemId();
+    if (!item.isValid()) {
+        m_messages.information(QString::fromUtf8(kPictureItemNotSaved));
+        return false;
+    }
+    if (denied(m_kind.editCode))
+        return false;
+    try {
+        Transaction transaction(m_db);
+        m_db.exec(QStringLiteral("DELETE FROM TQuosPicture WHERE QuosItemID = ? AND PicNo = ?"), {item, number});
+        if (!picture.isEmpty())
+            m_db.insert(QStringLiteral("TQuosPicture"),
+                {{QStringLiteral("QuosItemID"), item}, {QStringLiteral("PicNo"), number}, {QStringLiteral("Picture"), picture}});
+        transaction.commit();
+    } catch (const DbError& e) {
+        m_messages.error(QStringLiteral("图片保存失败：") + e.message());
+        return false;
+    }
+    Q_EMIT itemChanged();
+    return true;
+}
+
 void DocumentController::firstItem()
 {
     if (!m_editing)

@@ -103,6 +103,11 @@ public:
     void nextItem();
     void lastItem();
 
+    // The current item's pictures 1 and 2, stored at once under the item (the Edit right);
+    // an item not saved yet has none.
+    QByteArray itemPicture(int number) const;
+    bool setItemPicture(int number, const QByteArray& picture);
+
     // the components of the current item
     bool isEditingComponents() const { return m_componentsEditing; }
     int currentComponent() const { return m_currentComponent.row(); }
@@ -124,6 +129,7 @@ public:
     static constexpr const char* kNoItems = "当前单据没有项目明细，不能添加项目构件。";
     static constexpr const char* kNoComponents = "当前单据没项目构件，不能进行编辑操作。";
     static constexpr const char* kItemNotSaved = "当前项目尚未保存，请先保存单据再编辑它的项目构件。";
+    static constexpr const char* kPictureItemNotSaved = "当前项目尚未保存，请先保存单据再添加项目图片。";
 
 Q_SIGNALS:
     void stateChanged(); // editing, flags, actions

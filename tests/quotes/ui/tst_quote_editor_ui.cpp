@@ -1,0 +1,100 @@
+// The quote editor as the main window shows it, on demo data: opened from the navigation on
+// the operator's quotes with their items and components, the states of both toolbars in browse
+// and in edit, a new quote typed and saved through the page, Down on the last item appending
+// a row, and its print menu. Screenshots with LUMENO_SCREENSHOTS.
+
+#include "kernel/db/Database.h"
+#include "kernel/forms/ui/FormEditors.h"
+#include "kernel/grid/DataGrid.h"
+#include "quotes/ui/DocumentEditor.h"
+#include "shell/MainWindow.h"
+#include "shell/Shell.h"
+#include "tests/support/LoggedInApp.h"
+#include "tests/support/Screenshot.h"
+#include "tools/datagen/DemoData.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace lumeno;
+
+class TestQuoteEditorUi : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void onDemoData()
+    {
+        test::LoggedInApp app([](db::Database& db) {
+            datagen::DemoOptions demo;
+            demo.goods = 40;
+            demo.clients = 10;
+            demo.quotes = 12;
+            demo.lines = 4;
+            demo.components = 2;
+            demo.registers = 0;
+            datagen::generateDemoData(db, demo);
+        });
+        shell::MainWindow* main = app.shell->mainWindow();
+        main->resize(1280, 800);
+        main->commandAction(QStringLiteral("nviQuote"))->trigger();
+        auto* editor = main->tabs()->currentWidget()->findChild<quotes::DocumentEditor*>();
+        QVERIFY(editor);
+        QCOMPARE(main->tabs()->tabText(main->tabs()->currentIndex()), QStringLiteral("报价管理"));
+        quotes::DocumentController& c = editor->controller();
+        QVERIFY(c.headers().recordCount() > 0);
+        QCOMPARE(c.value(QStringLiteral("QuoFlag")).toString(), QStringLiteral("报价单"));
+        QCOMPARE(c.items().recordCount(), 4);
+        QCOMPARE(c.components().recordCount(), 2);
+        QCOMPARE(editor->headerEditors()->value(QStringLiteral("QuoACode")).toString(), c.code());
+        // captions of the delivery and payment fields come from the grid configuration
+        QStringList labels;
+        for (const QLabel* label : editor->findChildren<QLabel*>())
+            labels << label->text();
+        for (const char* caption : {"交货方式：", "交货地点：", "付款方式：", "付款地点：", "文本01：", "数量06："})
+            QVERIFY2(labels.contains(QString::fromUtf8(caption)), caption);
+        const auto enabled = [editor](const char* name) { return editor->action(QLatin1String(name))->isEnabled(); };
+        QVERIFY(enabled("btnNew") && enabled("btnEdit") && enabled("btnUpQuoItem") && !enabled("btnSave"));
+        QVERIFY(enabled("btnNewQuoItems") && enabled("btnEditQuoItems") && !enabled("btnSaveQuoItems"));
+        QVERIFY(editor->action(QStringLiteral("btnPrint"))->menu()->actions().size() >= 1);
+        QCoreApplication::processEvents();
+        test::screenshot(main, QStringLiteral("quote-editor.png"));
+
+        // Edit: the header and the items take input; Down on the last item appends a row.
+        QVERIFY(c.edit());
+        QVERIFY(enabled("btnSave") && enabled("btnNewQuoItem") && !enabled("btnNew") && !enabled("btnNewQuoItems"));
+        QTableView* items = editor->itemGrid()->view();
+        editor->itemGrid()->setCurrent(c.items().recordCount() - 1);
+        items->setFocus();
+        QTest::keyClick(items, Qt::Key_Down);
+        QCOMPARE(c.items().recordCount(), 5);
+        QCOMPARE(c.currentItem(), 4);
+        QCoreApplication::processEvents();
+        test::screenshot(main, QStringLiteral("quote-editor-edit.png"));
+        c.cancel();
+        QCOMPARE(c.items().recordCount(), 4); // the unsaved row is dropped
+
+        // A new quote typed through the page's editors.
+        QVERIFY(c.newDocument());
+        const QString partner
+            = app.shell->context().db().scalar(QStringLiteral("SELECT ClientName FROM TClient ORDER BY ClientCode")).toString();
+        c.setValue(QStringLiteral("ClientName"), partner);
+        c.setValue(QStringLiteral("QuoType"), QStringLiteral("常规报价"));
+        c.setValue(QStringLiteral("QuoTitle"), QStringLiteral("界面上新建的报价"));
+        c.items().setValue(c.addRow(), QStringLiteral("QuosPrice"), 12.5);
+        editor->action(QStringLiteral("btnSave"))->trigger();
+        QVERIFY2(!c.isEditing(), qPrintable(app.messages.lastText()));
+        QCOMPARE(editor->headerEditors()->value(QStringLiteral("QuoTitle")).toString(), QStringLiteral("界面上新建的报价"));
+        QCOMPARE(app.shell->context()
+                     .db()
+                     .scalar(QStringLiteral("SELECT count(*) FROM TQuos WHERE QuosACode = ?"), {c.code()})
+                     .toInt(),
+            1);
+    }
+};
+
+QTEST_MAIN(TestQuoteEditorUi)
+#include "tst_quote_editor_ui.moc"
