@@ -38,6 +38,7 @@ DocumentController::DocumentController(
     , m_headers(std::make_unique<RecordSet>(db))
     , m_items(std::make_unique<RecordSet>(db))
     , m_components(std::make_unique<RecordSet>(db))
+    , m_documentComponents(std::make_unique<RecordSet>(db))
     , m_current(*m_headers)
     , m_currentItem(*m_items)
     , m_currentComponent(*m_components)
@@ -659,7 +660,24 @@ void DocumentController::readItems()
     m_currentItem.setRow(m_items->isOpen() && m_items->recordCount() > 0 ? 0 : -1);
     --m_quiet;
     readComponents();
+    readDocumentComponents();
     Q_EMIT itemChanged();
+}
+
+void DocumentController::readDocumentComponents()
+{
+    m_documentComponents->close();
+    m_documentComponents->setReadOnly(true);
+    m_documentComponents->setQuery(QStringLiteral("SELECT * FROM TQuos LEFT JOIN TGoods ON TQuos.BillGoodsCode = "
+                                                  "TGoods.GoodsCode WHERE TQuos.QuosACode = ? AND TQuos.ItemID > 0 ORDER BY "
+                                                  "TQuos.ItemID, TQuos.QuosShowID, TQuos.QuosItemID"),
+        {code()});
+    m_documentComponents->setPacketRecords(0);
+    try {
+        m_documentComponents->open();
+    } catch (const DbError& e) {
+        m_messages.error(e.message());
+    }
 }
 
 void DocumentController::setCurrentItem(int row)
@@ -728,6 +746,7 @@ bool DocumentController::deleteRow()
     m_currentItem.setRow(std::min(row, m_items->recordCount() - 1));
     --m_quiet;
     readComponents();
+    readDocumentComponents();
     Q_EMIT itemChanged();
     Q_EMIT stateChanged();
     return true;
@@ -938,6 +957,7 @@ bool DocumentController::deleteComponent()
     m_components->forgetRecord(row);
     m_currentComponent.setRow(std::min(row, m_components->recordCount() - 1));
     --m_quiet;
+    readDocumentComponents();
     // the positions of the rest are written by the next Save
     m_componentsEditing = true;
     Q_EMIT stateChanged();
@@ -967,6 +987,7 @@ bool DocumentController::saveComponents()
     }
     m_componentsEditing = false;
     readComponents();
+    readDocumentComponents();
     if (at >= 0 && at < m_components->recordCount())
         setCurrentComponent(at);
     Q_EMIT stateChanged();

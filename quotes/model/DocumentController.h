@@ -50,6 +50,8 @@ public:
     db::RecordSet& headers() { return *m_headers; }
     db::RecordSet& items() { return *m_items; }
     db::RecordSet& components() { return *m_components; }
+    // Every component of the document shown, under all its items: what its prints read.
+    db::RecordSet& documentComponents() { return *m_documentComponents; }
     // The line formula (the component grid's formula) applied after the items or the
     // components are saved; empty: none.
     QString lineFormula() const { return m_lineFormula; }
@@ -141,6 +143,7 @@ private:
     void openList(const QString& extraCondition, const QVariantList& extraValues);
     void readItems();
     void readComponents();
+    void readDocumentComponents();
     QString drawNumber(int billRule);
     bool numberTaken(const QString& number);
     void setEditing(bool on);
@@ -161,6 +164,7 @@ private:
     std::unique_ptr<db::RecordSet> m_headers;
     std::unique_ptr<db::RecordSet> m_items;
     std::unique_ptr<db::RecordSet> m_components;
+    std::unique_ptr<db::RecordSet> m_documentComponents;
     db::CurrentRecord m_current;
     db::CurrentRecord m_currentItem;
     db::CurrentRecord m_currentComponent;

@@ -235,7 +235,7 @@ QToolBar* DocumentEditor::buildToolbar()
     const bool printing = m_services.host
         && m_services.host->buildPrintMenu(k.printId, printMenu, this,
             {{k.headerDataset, &c->headers(), [c] { return c->current(); }}, {k.itemDataset, &c->items(), {}},
-                {k.componentDataset, &c->components(), {}}});
+                {k.componentDataset, &c->documentComponents(), {}}});
     print->setProperty("available", printing);
     connect(add(QStringLiteral("导出 &E"), "btnExportQuoItem", "document-export"), &QAction::triggered, this, [this] {
         if (m_services.noAuthority && m_services.noAuthority(m_controller->kind().exportCode, true))
@@ -573,7 +573,7 @@ QWidget* DocumentEditor::buildLines()
     const bool printing = m_services.host
         && m_services.host->buildPrintMenu(k.componentPrintId, printMenu, this,
             {{k.headerDataset, &c->headers(), [c] { return c->current(); }}, {k.itemDataset, &c->items(), {}},
-                {k.componentDataset, &c->components(), {}}});
+                {k.componentDataset, &c->documentComponents(), {}}});
     print->setProperty("available", printing);
     connect(add(QStringLiteral("导出 &E"), "btnExportQuoItems", "document-export"), &QAction::triggered, this, [this] {
         forms::exportShown(

@@ -7,6 +7,7 @@
 #include "kernel/forms/ui/FormEditors.h"
 #include "kernel/grid/DataGrid.h"
 #include "quotes/ui/DocumentEditor.h"
+#include "reports/preview/ReportPreview.h"
 #include "shell/MainWindow.h"
 #include "shell/Shell.h"
 #include "tests/support/LoggedInApp.h"
@@ -62,6 +63,27 @@ private Q_SLOTS:
         QVERIFY(editor->action(QStringLiteral("btnPrint"))->menu()->actions().size() >= 1);
         QCoreApplication::processEvents();
         test::screenshot(main, QStringLiteral("quote-editor.png"));
+
+        // Print menu 5 prints the quote shown, with its items and components.
+        QAction* quoteEntry = editor->action(QStringLiteral("btnPrint"))->menu()->actions().value(1);
+        QVERIFY(quoteEntry);
+        quoteEntry->trigger();
+        QVERIFY2(app.messages.shown().isEmpty(), qPrintable(app.messages.lastText()));
+        reports::PreviewWindow* preview = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<reports::PreviewWindow*>(w))
+                preview = p;
+        QVERIFY(preview);
+        const reports::PreparedReport& printed = preview->preview()->report();
+        QVERIFY(printed.pageCount() >= 1);
+        QStringList all;
+        for (const auto& page : printed.pages)
+            all += page.texts();
+        QVERIFY2(all.join(u' ').contains(c.code()), qPrintable(all.join(u' ').left(300)));
+        QVERIFY(!all.join(u' ').contains(c.headers().value(1, QStringLiteral("QuoACode")).toString()));
+        preview->resize(1000, 760);
+        test::screenshot(preview, QStringLiteral("quote-print-preview.png"));
+        preview->close();
 
         // Edit: the header and the items take input; Down on the last item appends a row.
         QVERIFY(c.edit());
