@@ -12,6 +12,7 @@
 #include "masters/ui/OtherDialog.h"
 #include "masters/ui/SmallDictDialog.h"
 #include "masters/ui/TypeDialog.h"
+#include "quotes/search/DocumentSearchForm.h"
 #include "quotes/ui/DocumentEditor.h"
 #include "registers/model/RegisterCatalogue.h"
 #include "reports/designer/model/DesignerData.h"
@@ -105,7 +106,10 @@ public:
         };
         auto sources = std::make_shared<Sources>();
         for (const forms::ReportDatasetSource& d : datasets) {
-            sources->form.publish(d.name, *d.records);
+            if (d.prepare)
+                sources->form.publish(d.name, std::make_shared<reports::RecordSetDataset>(*d.records, d.prepare));
+            else
+                sources->form.publish(d.name, *d.records);
             if (d.currentRow)
                 sources->current.publish(d.name, std::make_shared<reports::CurrentRowDataset>(*d.records, d.currentRow));
         }
@@ -177,8 +181,29 @@ void wireAll(shell::Shell& shell)
     forms.registerTab(QStringLiteral("TfrmPrivateCar"), [](shell::AppContext& c, QWidget* parent) {
         return new forms::RegisterForm(registers::privateCarRegister(), formServices(c, host.get()), parent);
     });
-    forms.registerTab(QStringLiteral("TfrmQuote"), [](shell::AppContext& c, QWidget* parent) -> QWidget* {
-        return new quotes::DocumentEditor(quotes::DocumentKind::quote(), formServices(c, host.get()), parent);
+    // The quote editor, its locate dialog, and the quote search whose View opens the editor on
+    // one quote (an editor page it opens closes with it).
+    auto quoteEditor = [](shell::AppContext& c, QWidget* parent) -> QWidget* {
+        const forms::FormServices services = formServices(c, host.get());
+        auto* editor = new quotes::DocumentEditor(quotes::DocumentKind::quote(), services, parent);
+        editor->setLocateHandler([services](quotes::DocumentEditor* e) {
+            quotes::DocumentLocateDialog dialog(
+                quotes::quoteSearchIds(), services, [e](const QString& code) { e->controller().locate(code); }, e);
+            dialog.exec();
+        });
+        return editor;
+    };
+    forms.registerTab(QStringLiteral("TfrmQuote"), quoteEditor);
+    forms.registerTab(QStringLiteral("TfrmSeachQuote"), [quoteEditor](shell::AppContext& c, QWidget* parent) -> QWidget* {
+        auto* search = new quotes::DocumentSearchForm(quotes::quoteSearchIds(), formServices(c, host.get()), {}, parent);
+        search->setViewHandler([&c, search, quoteEditor](const QString& code) {
+            const quotes::DocumentKind kind = quotes::DocumentKind::quote();
+            auto* editor = qobject_cast<quotes::DocumentEditor*>(host->openPage(
+                kind.pageCaption, kind.pageName, [&c, quoteEditor](QWidget* p) { return quoteEditor(c, p); }, search));
+            if (editor)
+                editor->showOnly(code);
+        });
+        return search;
     });
     forms.registerTab(QStringLiteral("TfrmClient"), [](shell::AppContext& c, QWidget* parent) -> QWidget* {
         return masters::createClientList(formServices(c, host.get()), parent);

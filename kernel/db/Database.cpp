@@ -510,6 +510,10 @@ Query::Query(Database& db, const QSqlDatabase& connection, const QString& sql) :
 
 Query& Query::bind(const QVariant& value)
 {
+    if (m_executed) { // run again with new values
+        m_values.clear();
+        m_executed = false;
+    }
     m_values << m_db.dialect().toDb(value);
     return *this;
 }
@@ -534,10 +538,14 @@ Query& Query::exec()
         if (!m_query.exec(m_sql))
             throw DbError(driverText(m_query.lastError()), m_sql);
     } else {
-        if (!m_query.prepare(m_sql))
-            throw DbError(driverText(m_query.lastError()), m_sql);
-        for (const auto& v : std::as_const(m_values))
-            m_query.addBindValue(v);
+        if (!m_prepared) {
+            if (!m_query.prepare(m_sql))
+                throw DbError(driverText(m_query.lastError()), m_sql);
+            m_prepared = true;
+        }
+        for (int i = 0; i < m_values.size(); ++i)
+            m_query.bindValue(i, m_values[i]);
+        m_executed = true;
         if (!m_query.exec())
             throw DbError(driverText(m_query.lastError()), m_sql);
     }

@@ -36,6 +36,8 @@ private:
     QString m_sql;
     QSqlQuery m_query;
     QVariantList m_values;
+    bool m_prepared = false;
+    bool m_executed = false; // the next bind starts new values
     QList<int> m_fieldTypes;
     QList<int> m_columnTypes; // ColumnType + 1 where the schema knows the field, else 0
 };

@@ -443,6 +443,14 @@ QVariant RecordSet::keyValue(const Row& row, int field) const
     return source[field];
 }
 
+Query& RecordSet::statement(const QString& sql)
+{
+    std::shared_ptr<Query>& q = m_statements[sql];
+    if (!q)
+        q = std::make_shared<Query>(m_db, sql);
+    return *q;
+}
+
 QStringList RecordSet::keyFields() const
 {
     return m_keyFields.isEmpty() ? m_fields : m_keyFields;
@@ -502,7 +510,7 @@ QVector<QVariant> RecordSet::readStored(const Row& row, const QList<int>& keyFie
         + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     if (lock && m_db.engine() == Engine::PostgreSQL)
         sql += QStringLiteral(" FOR UPDATE");
-    Query q(m_db, sql);
+    Query& q = statement(sql);
     q.bindAll(bound).exec();
     if (!q.next())
         return {};
@@ -510,6 +518,7 @@ QVector<QVariant> RecordSet::readStored(const Row& row, const QList<int>& keyFie
     for (int f = 0; f < m_fields.size(); ++f)
         if (m_baseColumn[f])
             values[f] = m_plainField[f] ? q.value(f) : normalize(f, q.value(f));
+    q.raw().finish();
     return values;
 }
 
@@ -624,8 +633,22 @@ void RecordSet::writeUpdates()
         throw ApplyError::stale(QString::fromUtf8(kStaleMessage), viewRowOf(storage), now);
     };
 
+    // The base columns an insert hands back.
+    QStringList returnedColumns;
+    QList<int> returnedFields;
+    for (int f = 0; f < m_fields.size(); ++f)
+        if (m_baseColumn[f]) {
+            returnedColumns << m_fields[f];
+            returnedFields << f;
+        }
+
     QList<QPair<int, QVariant>> newIds;
     QList<QPair<int, QVector<QVariant>>> newValues;
+    // Statements of the same text are prepared once for the whole write.
+    struct StatementCache {
+        QHash<QString, std::shared_ptr<Query>>& cache;
+        ~StatementCache() { cache.clear(); }
+    } statements{m_statements};
     {
         Transaction tx(m_db);
         for (int s = 0; s < m_rows.size(); ++s) {
@@ -650,24 +673,25 @@ void RecordSet::writeUpdates()
                         sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
                             + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
                     const bool wantId = identityField >= 0 && row.values[identityField].isNull();
-                    if (wantId)
-                        sql += dialect.returning(identity->name);
-                    Query q(m_db, sql);
+                    // What the table made of the row (its identity, defaults included) comes
+                    // back with the insert: it is what the record set holds from now on, and
+                    // what a later save compares with.
+                    sql += QStringLiteral(" RETURNING ") + returnedColumns.join(QStringLiteral(", "));
+                    Query& q = statement(sql);
                     q.bindAll(bound).exec();
-                    Row stored = row;
-                    if (wantId) {
-                        QVariant id
-                            = m_db.engine() == Engine::PostgreSQL ? (q.next() ? q.value(0) : QVariant()) : q.lastInsertId();
-                        newIds.append({s, id});
-                        stored.values[identityField] = id;
+                    if (q.next()) {
+                        QVector<QVariant> stored(m_fields.size());
+                        for (int i = 0; i < returnedFields.size(); ++i) {
+                            const int f = returnedFields[i];
+                            stored[f] = m_plainField[f] ? q.value(i) : normalize(f, q.value(i));
+                        }
+                        if (wantId)
+                            newIds.append({s, stored[identityField]});
+                        newValues.append({s, stored});
+                    } else if (wantId) {
+                        newIds.append({s, q.lastInsertId()});
                     }
-                    // What the table made of it (defaults included) is what the record set
-                    // holds from now on, and what a later save compares with.
-                    if (!m_keyFields.isEmpty() && !keyFieldIndexes.contains(-1)) {
-                        stored.values = readStored(stored, keyFieldIndexes, false);
-                        if (!stored.values.isEmpty())
-                            newValues.append({s, stored.values});
-                    }
+                    q.raw().finish();
                 } else if (row.state == RowState::Modified) {
                     // The whole row must still be as it was read: a change made meanwhile by
                     // another workstation (an audit, say) is never overwritten unseen.
@@ -694,7 +718,7 @@ void RecordSet::writeUpdates()
                     bound += checkValues;
                     sql = QStringLiteral("UPDATE ") + table->name + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
                         + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-                    Query q(m_db, sql);
+                    Query& q = statement(sql);
                     q.bindAll(bound).exec();
                     if (q.rowsAffected() == 0)
                         throw ApplyError::stale(QString::fromUtf8(kStaleMessage), viewRowOf(s), {});
@@ -706,7 +730,7 @@ void RecordSet::writeUpdates()
                     keyCondition(row, s, where, bound);
                     sql = QStringLiteral("DELETE FROM ") + table->name + QStringLiteral(" WHERE ")
                         + where.join(QStringLiteral(" AND "));
-                    Query q(m_db, sql);
+                    Query& q = statement(sql);
                     q.bindAll(bound).exec();
                 }
             } catch (const ApplyError&) {

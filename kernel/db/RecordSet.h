@@ -8,6 +8,7 @@
 #include "kernel/db/Schema.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QVariant>
 
 #include <functional>
@@ -16,6 +17,8 @@
 class QSqlQuery;
 
 namespace lumeno::db {
+
+class Query;
 
 // An apply that the database refused: nothing of the apply was written, every change stays
 // pending, and the row names the record (in the record set's current order) that failed.
@@ -198,6 +201,9 @@ private:
     // The stored base-table row of a record, read by its key inside the caller's transaction
     // (locked where the engine can); empty when it is no longer stored.
     QVector<QVariant> readStored(const Row& row, const QList<int>& keyFieldIndexes, bool lock);
+    // A statement prepared once while the record set writes (reused with new values); the
+    // cache is emptied when the write ends.
+    Query& statement(const QString& sql);
     bool accepts(const Row& row) const;
     QVariant normalize(int field, const QVariant& raw) const;
     QVariant keyValue(const Row& row, int field) const;
@@ -229,6 +235,7 @@ private:
     QList<SortKey> m_sortKeys;
 
     std::unique_ptr<QSqlQuery> m_cursor;
+    QHash<QString, std::shared_ptr<Query>> m_statements;
     ReaderLease m_lease;
 };
 

@@ -312,16 +312,26 @@ bool DocumentController::edit()
     return true;
 }
 
-void DocumentController::zeroEmptyNumbers(RecordSet& rs, int row)
+QList<int> DocumentController::numberFields(RecordSet& rs)
 {
+    QList<int> fields;
     const Table* table = rs.database().schema()->table(rs.baseTable());
-    if (!table || rs.rowState(row) == RecordSet::RowState::Unchanged)
+    if (!table)
+        return fields;
+    for (const Column& c : table->columns)
+        if (c.type == ColumnType::Number || c.type == ColumnType::Float)
+            if (const int f = rs.fieldIndex(c.name); f >= 0)
+                fields << f;
+    return fields;
+}
+
+void DocumentController::zeroEmptyNumbers(RecordSet& rs, int row, const QList<int>& fields)
+{
+    if (rs.rowState(row) == RecordSet::RowState::Unchanged)
         return;
-    for (const Column& c : table->columns) {
-        if (c.type != ColumnType::Number && c.type != ColumnType::Float)
-            continue;
-        const int f = rs.fieldIndex(c.name);
-        if (f >= 0 && rs.value(row, f).toString().trimmed().isEmpty())
+    for (const int f : fields) {
+        const QVariant v = rs.value(row, f);
+        if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()))
             rs.setValue(row, f, 0);
     }
 }
@@ -329,11 +339,13 @@ void DocumentController::zeroEmptyNumbers(RecordSet& rs, int row)
 void DocumentController::writeLines(RecordSet& lines, const QString& number, const QVariant& parent)
 {
     lines.fetchAll();
+    const QList<int> numbers = numberFields(lines);
+    const int code = lines.fieldIndex(kLineCode), link = lines.fieldIndex(kParent), position = lines.fieldIndex(kPosition);
     for (int r = 0; r < lines.recordCount(); ++r) {
-        lines.setValue(r, kLineCode, number);
-        lines.setValue(r, kParent, parent);
-        lines.setValue(r, kPosition, r + 1);
-        zeroEmptyNumbers(lines, r);
+        lines.setValue(r, code, number);
+        lines.setValue(r, link, parent);
+        lines.setValue(r, position, r + 1);
+        zeroEmptyNumbers(lines, r, numbers);
     }
     lines.writeUpdates();
 }
@@ -378,7 +390,7 @@ bool DocumentController::save()
     }
     m_headers->setValue(row, QStringLiteral("BillClientCode"), clientCode);
     m_headers->setValue(row, QStringLiteral("QuoFlag"), m_kind.flag);
-    zeroEmptyNumbers(*m_headers, row);
+    zeroEmptyNumbers(*m_headers, row, numberFields(*m_headers));
     const int itemAt = currentItem();
 
     // Header, items and the line formula: all of them or none. A number another workstation
@@ -660,12 +672,19 @@ void DocumentController::readItems()
     m_currentItem.setRow(m_items->isOpen() && m_items->recordCount() > 0 ? 0 : -1);
     --m_quiet;
     readComponents();
-    readDocumentComponents();
+    m_documentComponentsRead = false;
     Q_EMIT itemChanged();
+}
+
+void DocumentController::prepareDocumentComponents()
+{
+    if (!m_documentComponentsRead)
+        readDocumentComponents();
 }
 
 void DocumentController::readDocumentComponents()
 {
+    m_documentComponentsRead = true;
     m_documentComponents->close();
     m_documentComponents->setReadOnly(true);
     m_documentComponents->setQuery(QStringLiteral("SELECT * FROM TQuos LEFT JOIN TGoods ON TQuos.BillGoodsCode = "
@@ -746,7 +765,7 @@ bool DocumentController::deleteRow()
     m_currentItem.setRow(std::min(row, m_items->recordCount() - 1));
     --m_quiet;
     readComponents();
-    readDocumentComponents();
+    m_documentComponentsRead = false;
     Q_EMIT itemChanged();
     Q_EMIT stateChanged();
     return true;
@@ -957,7 +976,7 @@ bool DocumentController::deleteComponent()
     m_components->forgetRecord(row);
     m_currentComponent.setRow(std::min(row, m_components->recordCount() - 1));
     --m_quiet;
-    readDocumentComponents();
+    m_documentComponentsRead = false;
     // the positions of the rest are written by the next Save
     m_componentsEditing = true;
     Q_EMIT stateChanged();
@@ -974,9 +993,11 @@ bool DocumentController::saveComponents()
     try {
         Transaction transaction(m_db);
         writeLines(*m_components, number, item);
+        // The formula is worked out row by row: the components of this item are the ones that
+        // changed (the others were worked out when they were saved).
         if (!m_lineFormula.trimmed().isEmpty())
-            m_db.exec(QStringLiteral("UPDATE TQuos SET ") + m_lineFormula + QStringLiteral(" WHERE QuosACode = ? AND ItemID > 0"),
-                {number});
+            m_db.exec(QStringLiteral("UPDATE TQuos SET ") + m_lineFormula + QStringLiteral(" WHERE QuosACode = ? AND ItemID = ?"),
+                {number, item});
         transaction.commit();
         ++m_quiet;
         m_components->acceptWritten();
@@ -987,7 +1008,7 @@ bool DocumentController::saveComponents()
     }
     m_componentsEditing = false;
     readComponents();
-    readDocumentComponents();
+    m_documentComponentsRead = false;
     if (at >= 0 && at < m_components->recordCount())
         setCurrentComponent(at);
     Q_EMIT stateChanged();

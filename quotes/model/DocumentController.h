@@ -50,8 +50,10 @@ public:
     db::RecordSet& headers() { return *m_headers; }
     db::RecordSet& items() { return *m_items; }
     db::RecordSet& components() { return *m_components; }
-    // Every component of the document shown, under all its items: what its prints read.
+    // Every component of the document shown, under all its items: what its prints read. Read
+    // when asked for (prepareDocumentComponents), not at every move.
     db::RecordSet& documentComponents() { return *m_documentComponents; }
+    void prepareDocumentComponents();
     // The line formula (the component grid's formula) applied after the items or the
     // components are saved; empty: none.
     QString lineFormula() const { return m_lineFormula; }
@@ -154,7 +156,8 @@ private:
     QString failureText(const db::DbError& e, const QString& code) const;
     void copyLines(const QString& from, const QString& to, const QVariant& fromParent, const QVariant& toParent);
     // Empty numbers of a row's base columns become 0, as the editor's number fields store them.
-    static void zeroEmptyNumbers(db::RecordSet& rs, int row);
+    static void zeroEmptyNumbers(db::RecordSet& rs, int row, const QList<int>& numberFields);
+    static QList<int> numberFields(db::RecordSet& rs); // the base columns that hold numbers
 
     DocumentKind m_kind;
     db::Database& m_db;
@@ -174,6 +177,7 @@ private:
     bool m_editing = false;
     bool m_newRecord = false;
     bool m_componentsEditing = false;
+    bool m_documentComponentsRead = false;
     int m_quiet = 0;
 };
 

@@ -51,6 +51,9 @@ public:
     QLabel* status() const { return m_status; }
     masters::PartnerChooser* partnerChooser() const { return m_chooser; }
 
+    // What View does with the chosen document (after its logged check).
+    void setViewHandler(DocumentHandler handler) { m_view = std::move(handler); }
+
     void find(); // "查询 &F"
     void view(); // "显示 &V"
     void exportList(); // "导出 &E"

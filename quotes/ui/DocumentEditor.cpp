@@ -10,6 +10,8 @@
 #include "kernel/grid/GridConfig.h"
 #include "kernel/session/Messages.h"
 #include "masters/ui/MasterForms.h"
+#include "quotes/picker/GoodsPicker.h"
+#include "quotes/picker/GoodsPickerModel.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -141,6 +143,10 @@ DocumentEditor::DocumentEditor(const DocumentKind& kind, forms::FormServices ser
         if (m_controller->isEditing() && row >= 0)
             m_controller->items().setValue(row, column, v);
     });
+    // The goods columns of both line grids drop down the goods picker while their list is edited.
+    m_goods = new GoodsPickerModel(m_services.db, m_services.messages, this);
+    m_itemPicker = attachGoodsPicker(m_itemGrid, *m_goods, m_services);
+    m_componentPicker = attachGoodsPicker(m_componentGrid, *m_goods, m_services);
     connect(m_itemGrid, &grid::DataGrid::currentRowChanged, this, [this](int row) {
         if (!m_syncing)
             m_controller->setCurrentItem(row);
@@ -235,7 +241,7 @@ QToolBar* DocumentEditor::buildToolbar()
     const bool printing = m_services.host
         && m_services.host->buildPrintMenu(k.printId, printMenu, this,
             {{k.headerDataset, &c->headers(), [c] { return c->current(); }}, {k.itemDataset, &c->items(), {}},
-                {k.componentDataset, &c->documentComponents(), {}}});
+                {k.componentDataset, &c->documentComponents(), {}, [c] { c->prepareDocumentComponents(); }}});
     print->setProperty("available", printing);
     connect(add(QStringLiteral("导出 &E"), "btnExportQuoItem", "document-export"), &QAction::triggered, this, [this] {
         if (m_services.noAuthority && m_services.noAuthority(m_controller->kind().exportCode, true))
@@ -573,7 +579,7 @@ QWidget* DocumentEditor::buildLines()
     const bool printing = m_services.host
         && m_services.host->buildPrintMenu(k.componentPrintId, printMenu, this,
             {{k.headerDataset, &c->headers(), [c] { return c->current(); }}, {k.itemDataset, &c->items(), {}},
-                {k.componentDataset, &c->documentComponents(), {}}});
+                {k.componentDataset, &c->documentComponents(), {}, [c] { c->prepareDocumentComponents(); }}});
     print->setProperty("available", printing);
     connect(add(QStringLiteral("导出 &E"), "btnExportQuoItems", "document-export"), &QAction::triggered, this, [this] {
         forms::exportShown(
@@ -774,6 +780,10 @@ void DocumentEditor::updateState()
     }
     m_itemGrid->setEditing(m_controller->isEditing());
     m_componentGrid->setEditing(m_controller->isEditingComponents());
+    if (m_itemPicker)
+        m_itemPicker->setEnabled(m_controller->isEditing());
+    if (m_componentPicker)
+        m_componentPicker->setEnabled(m_controller->isEditingComponents());
     m_itemGrid->setEnabled(!m_controller->isEditingComponents());
 }
 

@@ -30,6 +30,9 @@ class FormEditors;
 
 namespace lumeno::quotes {
 
+class GoodsPickerLink;
+class GoodsPickerModel;
+
 class DocumentEditor : public QWidget {
     Q_OBJECT
 public:
@@ -78,6 +81,9 @@ private:
     QList<QWidget*> m_attachmentButtons;
     QLabel* m_recNo = nullptr;
     std::function<void(DocumentEditor*)> m_locate;
+    GoodsPickerModel* m_goods = nullptr;
+    GoodsPickerLink* m_itemPicker = nullptr;
+    GoodsPickerLink* m_componentPicker = nullptr;
     bool m_syncing = false;
 };
 

@@ -16,11 +16,15 @@ int ReportDataset::fieldIndex(const QString& name) const
 
 QStringList RecordSetDataset::fieldNames() const
 {
+    if (m_prepare)
+        m_prepare();
     return m_rs.fieldNames();
 }
 
 int RecordSetDataset::rowCount()
 {
+    if (m_prepare)
+        m_prepare();
     if (!m_rs.isOpen())
         return 0;
     if (!m_rs.isFullyFetched())
@@ -37,6 +41,8 @@ QVariant RecordSetDataset::value(int row, int field) const
 
 int RecordSetDataset::fieldIndex(const QString& name) const
 {
+    if (m_prepare)
+        m_prepare();
     return m_rs.fieldIndex(name);
 }
 

@@ -29,7 +29,11 @@ public:
 // A record set as the form holds it; the record set must outlive the dataset.
 class RecordSetDataset : public ReportDataset {
 public:
-    explicit RecordSetDataset(db::RecordSet& recordSet) : m_rs(recordSet) { }
+    explicit RecordSetDataset(db::RecordSet& recordSet, std::function<void()> prepare = {})
+        : m_rs(recordSet)
+        , m_prepare(std::move(prepare))
+    {
+    }
     QStringList fieldNames() const override;
     int rowCount() override;
     QVariant value(int row, int field) const override;
@@ -37,6 +41,7 @@ public:
 
 private:
     db::RecordSet& m_rs;
+    std::function<void()> m_prepare; // brings the rows up to date before they are counted
 };
 
 // The one record a form shows, out of its record set: a report that prints "the current

@@ -25,6 +25,8 @@ struct ReportDatasetSource {
     QString name;
     db::RecordSet* records = nullptr;
     std::function<int()> currentRow;
+    // Run before a report reads the records (a set the form reads only when it prints).
+    std::function<void()> prepare;
 };
 using ReportDatasets = QList<ReportDatasetSource>;
 

@@ -6,6 +6,7 @@
 #include "kernel/db/Database.h"
 #include "kernel/forms/ui/FormEditors.h"
 #include "kernel/grid/DataGrid.h"
+#include "quotes/search/DocumentSearchForm.h"
 #include "quotes/ui/DocumentEditor.h"
 #include "reports/preview/ReportPreview.h"
 #include "shell/MainWindow.h"
@@ -98,6 +99,23 @@ private Q_SLOTS:
         test::screenshot(main, QStringLiteral("quote-editor-edit.png"));
         c.cancel();
         QCOMPARE(c.items().recordCount(), 4); // the unsaved row is dropped
+
+        // The quote search, opened from the navigation: View shows the chosen quote in the
+        // editor page, just that quote.
+        main->commandAction(QStringLiteral("nviSeachQuote"))->trigger();
+        auto* search = main->tabs()->currentWidget()->findChild<quotes::DocumentSearchForm*>();
+        QVERIFY(search);
+        search->search().setDateFrom({});
+        search->search().setDateTo({});
+        search->find();
+        QVERIFY(search->search().results().recordCount() > 0);
+        const QString chosen = search->search().results().value(0, QStringLiteral("QuoACode")).toString();
+        search->grid()->setCurrent(0);
+        search->view();
+        QCOMPARE(main->tabs()->tabText(main->tabs()->currentIndex()), QStringLiteral("报价管理"));
+        QCOMPARE(c.headers().recordCount(), 1);
+        QCOMPARE(c.code(), chosen);
+        test::screenshot(main, QStringLiteral("quote-editor-view.png"));
 
         // A new quote typed through the page's editors.
         QVERIFY(c.newDocument());
