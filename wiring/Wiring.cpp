@@ -106,7 +106,9 @@ public:
         };
         auto sources = std::make_shared<Sources>();
         for (const forms::ReportDatasetSource& d : datasets) {
-            if (d.prepare)
+            if (d.currentOnly && d.currentRow)
+                sources->form.publish(d.name, std::make_shared<reports::CurrentRowDataset>(*d.records, d.currentRow));
+            else if (d.prepare)
                 sources->form.publish(d.name, std::make_shared<reports::RecordSetDataset>(*d.records, d.prepare));
             else
                 sources->form.publish(d.name, *d.records);

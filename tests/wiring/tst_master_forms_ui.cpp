@@ -12,6 +12,7 @@
 #include "kernel/grid/DataGrid.h"
 #include "kernel/session/AppHome.h"
 #include "masters/ui/MasterForms.h"
+#include "reports/preview/ReportPreview.h"
 #include "shell/LoginWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/Shell.h"
@@ -29,6 +30,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -139,6 +141,19 @@ private Q_SLOTS:
             dialog->action(QStringLiteral("btnSave"))->trigger();
             QVERIFY(!dialog->action(QStringLiteral("btnSave"))->isEnabled());
             QCOMPARE(dialog->windowTitle(), QStringLiteral("查看客户资料"));
+            // The dialog's print menu offers the client report only, and prints this client.
+            QMenu* menu = dialog->action(QStringLiteral("btnPrint"))->menu();
+            QCOMPARE(menu->actions().size(), 1);
+            QCOMPARE(menu->actions().first()->text(), QStringLiteral("客户明细表"));
+            menu->actions().first()->trigger();
+            auto* preview = dialog->findChild<reports::PreviewWindow*>();
+            QVERIFY2(preview, qPrintable(app.messages.lastText()));
+            QStringList printed;
+            for (const auto& page : preview->preview()->report().pages)
+                printed += page.texts();
+            QVERIFY(printed.join(u' ').contains(QStringLiteral("K002")));
+            QVERIFY(!printed.join(u' ').contains(QStringLiteral("K001")));
+            preview->close();
         });
         list->action(QStringLiteral("btnEdit"))->trigger();
         QVERIFY2(app.messages.shown().isEmpty(), qPrintable(app.messages.lastText()));

@@ -405,8 +405,8 @@ ListDialog::ListDialog(ListController& list, FormServices services, QWidget* par
     if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(print)))
         b->setPopupMode(QToolButton::InstantPopup);
     const bool printing = m_services.host
-        && m_services.host->buildPrintMenu(
-            d.dialogPrintId, printMenu, this, {{d.reportDataset, &list.records(), [l = &list] { return l->current(); }}});
+        && m_services.host->buildPrintMenu(d.dialogPrintId, printMenu, this,
+            {{d.reportDataset, &list.records(), [l = &list] { return l->current(); }, {}, true}});
     print->setProperty("available", printing);
     connect(add(QStringLiteral("关闭 &Q"), "btnClose", "window-close"), &QAction::triggered, this, &ListDialog::reject);
 

@@ -27,6 +27,8 @@ struct ReportDatasetSource {
     std::function<int()> currentRow;
     // Run before a report reads the records (a set the form reads only when it prints).
     std::function<void()> prepare;
+    // The place shows one record (an edit dialog): every entry prints that record.
+    bool currentOnly = false;
 };
 using ReportDatasets = QList<ReportDatasetSource>;
 

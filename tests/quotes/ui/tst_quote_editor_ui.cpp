@@ -109,6 +109,8 @@ private Q_SLOTS:
         search->search().setDateTo({});
         search->find();
         QVERIFY(search->search().results().recordCount() > 0);
+        QCoreApplication::processEvents();
+        test::screenshot(main, QStringLiteral("quote-search.png"));
         const QString chosen = search->search().results().value(0, QStringLiteral("QuoACode")).toString();
         search->grid()->setCurrent(0);
         search->view();
