@@ -3,7 +3,10 @@
 // clear refusals that name the template and the reason.
 
 #include "kernel/db/Database.h"
+#include "kernel/grid/GridConfig.h"
+#include "quotes/model/DocumentController.h"
 #include "tests/support/AdminRun.h"
+#include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
 #include "tools/datagen/DemoData.h"
 #include "tools/lumeno-admin/AdminCommands.h"
@@ -94,6 +97,42 @@ private Q_SLOTS:
         QVERIFY2(last.contains(QStringLiteral("客户确认")) && last.contains(QStringLiteral("第%1页/共%1页").arg(pages)),
             qPrintable(last.right(300)));
         QVERIFY(!first.contains(QStringLiteral("客户确认")));
+    }
+
+    // A quote saved through the editor's own controller prints from the command line.
+    void printsAQuoteTheEditorSaved()
+    {
+        lumeno::Session session;
+        session.CurOperatorName = QStringLiteral("Admin");
+        session.YeWuDate = QDateTime(QDate(2026, 12, 12), QTime(9, 0));
+        lumeno::test::ScriptedMessages messages;
+        lumeno::quotes::DocumentController editor(
+            lumeno::quotes::DocumentKind::quote(), m_t->db(), session, messages, [](const QString&, bool) { return false; });
+        editor.setLineFormula(lumeno::grid::GetGridFormula(m_t->db(), 16));
+        editor.open();
+        QVERIFY(editor.newDocument());
+        const QString partner = m_t->db().scalar(QStringLiteral("SELECT ClientName FROM TClient ORDER BY ClientCode")).toString();
+        editor.setValue(QStringLiteral("ClientName"), partner);
+        editor.setValue(QStringLiteral("QuoType"), QStringLiteral("常规报价"));
+        editor.setValue(QStringLiteral("QuoTitle"), QStringLiteral("编辑器保存的报价"));
+        const int row = editor.addRow();
+        editor.items().setValue(row, QStringLiteral("QuosGoodsName"), QStringLiteral("控制柜甲"));
+        editor.items().setValue(row, QStringLiteral("QuosPrice"), 1250.5);
+        editor.items().setValue(row, QStringLiteral("QuosNumber"), 2);
+        QVERIFY2(editor.save(), qPrintable(messages.lastText()));
+        const QString code = editor.code();
+
+        const QString pdf = m_dir.filePath(QStringLiteral("saved.pdf"));
+        const Result r = print({QStringLiteral("--print-id"), QStringLiteral("5"), QStringLiteral("--entry"), QStringLiteral("1"),
+            QStringLiteral("--pdf"), pdf, QStringLiteral("--filter"), QStringLiteral("QuoACode=") + code});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("1 rows of the list")), qPrintable(r.out));
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        const QString text = pageText(pdf, 1);
+        QVERIFY2(
+            text.contains(code) && text.contains(QStringLiteral("控制柜甲")) && text.contains(QStringLiteral("编辑器保存的报价")),
+            qPrintable(text));
     }
 
     void refusesClearly_data()

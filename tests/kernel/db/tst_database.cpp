@@ -41,6 +41,7 @@ private Q_SLOTS:
         TestDatabase t;
         t.db().exec(QStringLiteral("ALTER TABLE DicPrints DROP COLUMN mniCurrent"));
         t.db().exec(QStringLiteral("ALTER TABLE TQuo DROP COLUMN QuoTitle"));
+        t.db().exec(QStringLiteral("DROP TABLE TQuosPicture"));
         const int entries = t.db().scalar(QStringLiteral("SELECT count(*) FROM DicPrints")).toInt();
         QVERIFY(entries > 0);
         auto reopened = t.openAnother();
