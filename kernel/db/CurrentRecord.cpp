@@ -66,6 +66,13 @@ bool CurrentRecord::relocate()
     return m_index.isValid();
 }
 
+void CurrentRecord::findAfterRefresh()
+{
+    const bool chosen = m_wanted;
+    if (!relocate())
+        setRow(!chosen && m_records.recordCount() > 0 ? 0 : -1);
+}
+
 void CurrentRecord::rememberKey()
 {
     if (m_index.isValid())

@@ -27,6 +27,10 @@ public:
     // read so far (fetching packets); false when it is not among the rows shown. Throws
     // DbError when a packet cannot be read.
     bool relocate();
+    // After a refresh: the record chosen where it now is; gone (deleted meanwhile), none, so
+    // that the user chooses again rather than meets a neighbour in its place; with none
+    // chosen, the first. Throws DbError when a packet cannot be read.
+    void findAfterRefresh();
     // The key of the current record as last seen (kept while the record is away).
     QVariantList key() const { return m_key; }
 

@@ -519,12 +519,7 @@ void RegisterController::refresh()
     try {
         m_records->applyUpdates();
         m_records->refresh();
-        // The record shown stays shown where it now is. Deleted meanwhile, none is shown: the
-        // user chooses again rather than meeting a neighbour in its place. With none chosen,
-        // the first is shown.
-        const bool chosen = !m_current.key().isEmpty();
-        if (!m_current.relocate())
-            m_current.setRow(!chosen && m_records->recordCount() > 0 ? 0 : -1);
+        m_current.findAfterRefresh();
     } catch (const DbError& e) {
         --m_quiet;
         m_messages.error(QStringLiteral("刷新失败：") + e.message());

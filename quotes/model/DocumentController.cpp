@@ -199,9 +199,7 @@ void DocumentController::refresh()
     ++m_quiet;
     try {
         m_headers->refresh();
-        const bool chosen = !m_current.key().isEmpty();
-        if (!m_current.relocate())
-            m_current.setRow(!chosen && m_headers->recordCount() > 0 ? 0 : -1);
+        m_current.findAfterRefresh();
     } catch (const DbError& e) {
         m_messages.error(QStringLiteral("刷新失败：") + e.message());
     }
@@ -213,12 +211,16 @@ void DocumentController::refresh()
 
 // --- the header -------------------------------------------------------------------------------
 
+QVariant DocumentController::valueAt(const RecordSet& rows, int row, const QString& column)
+{
+    if (row < 0 || rows.fieldIndex(column) < 0)
+        return {};
+    return rows.value(row, column);
+}
+
 QVariant DocumentController::value(const QString& column) const
 {
-    const int row = current();
-    if (row < 0 || m_headers->fieldIndex(column) < 0)
-        return {};
-    return m_headers->value(row, column);
+    return valueAt(*m_headers, current(), column);
 }
 
 bool DocumentController::isReadOnly(const QString& column) const
@@ -713,10 +715,7 @@ void DocumentController::setCurrentItem(int row)
 
 QVariant DocumentController::itemValue(const QString& column) const
 {
-    const int row = currentItem();
-    if (row < 0 || m_items->fieldIndex(column) < 0)
-        return {};
-    return m_items->value(row, column);
+    return valueAt(*m_items, currentItem(), column);
 }
 
 QVariant DocumentController::currentItemId() const

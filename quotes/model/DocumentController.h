@@ -156,6 +156,8 @@ private:
     QString failureText(const db::DbError& e, const QString& code) const;
     void copyLines(const QString& from, const QString& to, const QVariant& fromParent, const QVariant& toParent);
     // Empty numbers of a row's base columns become 0, as the editor's number fields store them.
+    // A field of a row; empty without a row or for a field the rows lack.
+    static QVariant valueAt(const db::RecordSet& rows, int row, const QString& column);
     static void zeroEmptyNumbers(db::RecordSet& rs, int row, const QList<int>& numberFields);
     static QList<int> numberFields(db::RecordSet& rs); // the base columns that hold numbers
 
