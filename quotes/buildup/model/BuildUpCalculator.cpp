@@ -47,24 +47,6 @@ QString noRowText()
 
 } // namespace
 
-RowValues RowValues::fromRecord(const QVariantMap& record)
-{
-    QHash<QString, QVariant> lower;
-    for (auto it = record.cbegin(); it != record.cend(); ++it)
-        lower.insert(it.key().toLower(), it.value());
-    auto field = [&lower](const QString& name) { return lower.value(name.toLower()); };
-    RowValues r;
-    for (int n = 1; n <= kLines; ++n) {
-        r.amount[n] = number(field(amountColumn(n)));
-        if (n >= 2) {
-            r.rate[n] = number(field(rateColumn(n)));
-            const QVariant flag = field(flagColumn(n));
-            r.calc[n] = flag.typeId() == QMetaType::Bool ? flag.toBool() : flag.toInt() != 0;
-        }
-    }
-    return r;
-}
-
 QString LineStep::text() const
 {
     const QString head = QStringLiteral("(%1) = ").arg(line);
@@ -72,12 +54,32 @@ QString LineStep::text() const
     case Source::ComponentTotal:
         return head + QStringLiteral("元件合计 = ") + amountText(result);
     case Source::Formula:
-        return head + named + QStringLiteral(" = ") + valued + QStringLiteral(" = ") + amountText(result);
+        return head + named() + QStringLiteral(" = ") + valued() + QStringLiteral(" = ") + amountText(result);
     case Source::Kept:
         break;
     }
     return head + amountText(result)
         + (line == 4 ? QStringLiteral("（手工录入此金额）") : QStringLiteral("（不按公式计算，保留原金额）"));
+}
+
+QString LineStep::named() const
+{
+    if (source == Source::ComponentTotal)
+        return QStringLiteral("元件合计");
+    return substitute(formula, [](const RowName& r) -> std::optional<QString> {
+        if (r.rate)
+            return std::nullopt;
+        return QStringLiteral("(%1)").arg(r.line);
+    });
+}
+
+QString LineStep::valued() const
+{
+    if (source == Source::ComponentTotal)
+        return amountText(result);
+    return substitute(formula, [this](const RowName& r) -> std::optional<QString> {
+        return r.rate ? rateText(seen.rate[r.line]) : amountText(seen.amount[r.line]);
+    });
 }
 
 QString Evaluation::itemPriceText() const
@@ -129,10 +131,15 @@ double Calculator::componentTotal(const QVariant& itemId)
     const QString f = m_componentTotalFormula;
     if (f.isEmpty())
         throw FormulaError(kComponentTotalSubject, f, QStringLiteral("公式未设置，请在“报价设置”中填写"));
-    if (const QString problem = expressionProblem(f, false); !problem.isEmpty())
+    if (const QString problem = problemOf(f, false); !problem.isEmpty())
         throw FormulaError(kComponentTotalSubject, f, problem);
     try {
-        Query& q = statement(QStringLiteral("SELECT (") + f + QStringLiteral(") AS ProjCost FROM TQuos WHERE QuosItemID = ?"));
+        if (!m_componentTotal || m_componentTotalText != f) {
+            m_componentTotal = std::make_unique<Query>(
+                m_db, QStringLiteral("SELECT (") + f + QStringLiteral(") AS ProjCost FROM TQuos WHERE QuosItemID = ?"));
+            m_componentTotalText = f;
+        }
+        Query& q = *m_componentTotal;
         q.bind(itemId).exec();
         const QVariant v = q.next() ? q.value(0) : QVariant();
         q.raw().finish();
@@ -149,7 +156,7 @@ double Calculator::itemPrice(const QString& quoteCode, const QVariant& itemId)
     const QString f = m_itemPriceFormula;
     if (f.isEmpty())
         throw FormulaError(kItemPriceSubject, f, QStringLiteral("公式未设置，请在“报价设置”中填写"));
-    if (const QString problem = expressionProblem(f, false); !problem.isEmpty())
+    if (const QString problem = problemOf(f, false); !problem.isEmpty())
         throw FormulaError(kItemPriceSubject, f, problem);
     try {
         // The alias stands apart from the formula: a formula ending in a name stays that name.
@@ -223,8 +230,123 @@ double Calculator::evaluateLine(int line, const RowValues& row)
     }
 }
 
+struct Calculator::Chain {
+    std::array<QString, kLines + 1> formulas; // as stored, for the lines of the mask
+    std::unique_ptr<Query> query;
+};
+
+// On PostgreSQL a statement that fails spoils the transaction it runs in; a savepoint taken
+// before the evaluations lets the failure be examined line by line afterwards.
+class SavepointScope {
+public:
+    explicit SavepointScope(Calculator& c) : m_c(c)
+    {
+        if (!c.m_savepoint && c.m_db.engine() == Engine::PostgreSQL && c.m_db.inTransaction()) {
+            c.m_db.exec(QStringLiteral("SAVEPOINT lumeno_buildup"));
+            c.m_savepoint = m_taken = true;
+        }
+    }
+    ~SavepointScope()
+    {
+        if (m_taken)
+            m_c.m_savepoint = false;
+    }
+    SavepointScope(const SavepointScope&) = delete;
+    SavepointScope& operator=(const SavepointScope&) = delete;
+
+private:
+    Calculator& m_c;
+    bool m_taken = false;
+};
+
+std::array<QVariant, kLines + 1> Calculator::evaluateChain(int mask, const RowValues& row, const QVariant* itemId)
+{
+    // bit 0: amount (1) is the component total, worked out in the same statement
+    const int key = mask | (itemId ? 1 : 0);
+    auto& slot = m_chains[key];
+    bool fresh = !slot || (itemId && slot->formulas[1] != m_componentTotalFormula);
+    for (int n = 2; !fresh && n <= kLines; ++n)
+        fresh = (mask & (1 << n)) && slot->formulas[n] != m_lineFormulas[n];
+    if (fresh) {
+        auto chain = std::make_shared<Chain>();
+        const QString type = castType(m_db);
+        QStringList names;
+        QStringList first;
+        for (int n = 1; n <= kLines; ++n) {
+            names << QStringLiteral("pc%1").arg(n);
+            first << QStringLiteral("CAST(? AS %1) AS pc%2").arg(type).arg(n);
+        }
+        if (itemId) {
+            chain->formulas[1] = m_componentTotalFormula;
+            first[0] = QStringLiteral("COALESCE((SELECT (") + m_componentTotalFormula
+                + QStringLiteral(") FROM TQuos WHERE QuosItemID = ?), 0) AS pc1");
+        }
+        for (int n = 2; n <= kLines; ++n) {
+            names << QStringLiteral("pp%1").arg(n);
+            first << QStringLiteral("CAST(? AS %1) AS pp%2").arg(type).arg(n);
+        }
+        QString sql = QStringLiteral("SELECT ") + first.join(QStringLiteral(", "));
+        for (int n = 2; n <= kLines; ++n) {
+            if (!(mask & (1 << n)))
+                continue;
+            chain->formulas[n] = m_lineFormulas[n];
+            // the stored text with every name of the row in one spelling; nothing else changes
+            const QString canonical = substitute(m_lineFormulas[n], [](const RowName& r) -> std::optional<QString> {
+                return (r.rate ? QStringLiteral("pp%1") : QStringLiteral("pc%1")).arg(r.line);
+            });
+            QStringList columns = names;
+            columns[n - 1] = u'(' + canonical + QStringLiteral(") AS pc%1").arg(n);
+            sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + sql
+                + QStringLiteral(") r%1").arg(n);
+        }
+        // only the amounts come back
+        sql = QStringLiteral("SELECT ") + names.mid(0, kLines).join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + sql
+            + QStringLiteral(") amounts");
+        chain->query = std::make_unique<Query>(m_db, sql);
+        slot = chain;
+    }
+    Query& q = *slot->query;
+    q.bind(itemId ? *itemId : QVariant(row.amount[1]));
+    for (int n = 2; n <= kLines; ++n)
+        q.bind(row.amount[n]);
+    for (int n = 2; n <= kLines; ++n)
+        q.bind(row.rate[n]);
+    q.exec();
+    std::array<QVariant, kLines + 1> out;
+    if (q.next())
+        for (int n = 1; n <= kLines; ++n)
+            out[n] = q.value(n - 1);
+    q.raw().finish();
+    return out;
+}
+
+void Calculator::attributeFailure(int mask, RowValues row, const QVariant* itemId, const DbError& failure)
+{
+    if (m_savepoint)
+        m_db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT lumeno_buildup"));
+    if (itemId)
+        row.amount[1] = componentTotal(*itemId); // throws when the component total is refused
+    for (int n = 2; n <= kLines; ++n) {
+        if (mask & (1 << n))
+            row.amount[n] = evaluateLine(n, row); // throws for the line the database refuses
+    }
+    throw DbError(failure.message(), failure.statement());
+}
+
 Evaluation Calculator::evaluate(const RowValues& input)
 {
+    return run(input, nullptr);
+}
+
+Evaluation Calculator::run(const RowValues& input, const QVariant* itemId)
+{
+    if (itemId) {
+        const QString& f = m_componentTotalFormula;
+        if (f.isEmpty())
+            throw FormulaError(kComponentTotalSubject, f, QStringLiteral("公式未设置，请在“报价设置”中填写"));
+        if (const QString problem = problemOf(f, false); !problem.isEmpty())
+            throw FormulaError(kComponentTotalSubject, f, problem);
+    }
     Evaluation e;
     e.row = input;
     RowValues& row = e.row;
@@ -232,27 +354,41 @@ Evaluation Calculator::evaluate(const RowValues& input)
     first.line = 1;
     first.source = LineStep::Source::ComponentTotal;
     first.formula = m_componentTotalFormula;
-    first.named = QStringLiteral("元件合计");
     first.before = first.result = row.amount[1];
+    // the lines computed, each checked as one expression of its own row before any runs
+    int mask = 0;
+    for (int n = 2; n <= kLines; ++n) {
+        if (!input.calc[n] || m_lineFormulas[n].isEmpty())
+            continue;
+        if (const QString problem = problemOf(m_lineFormulas[n], true); !problem.isEmpty())
+            throw FormulaError(FormulaError::lineSubject(n), m_lineFormulas[n], problem);
+        mask |= 1 << n;
+    }
+    std::array<QVariant, kLines + 1> results;
+    if (mask || itemId) {
+        SavepointScope savepoint(*this);
+        try {
+            results = evaluateChain(mask, input, itemId);
+        } catch (const DbError& failure) {
+            attributeFailure(mask, input, itemId, failure);
+        }
+    }
+    if (itemId) {
+        first.result = row.amount[1] = resultNumber(results[1], kComponentTotalSubject, m_componentTotalFormula);
+    }
     e.steps << first;
     for (int n = 2; n <= kLines; ++n) {
         LineStep s;
         s.line = n;
-        s.before = row.amount[n];
-        const QString& f = m_lineFormulas[n];
-        if (row.calc[n] && !f.isEmpty()) {
+        s.before = input.amount[n];
+        if (mask & (1 << n)) {
+            const QString& f = m_lineFormulas[n];
             s.source = LineStep::Source::Formula;
             s.formula = f;
-            // the values the formula reads are those of this moment: earlier lines are fresh
-            s.named = substitute(f, [](const RowName& r) -> std::optional<QString> {
-                if (r.rate)
-                    return std::nullopt;
-                return QStringLiteral("(%1)").arg(r.line);
-            });
-            s.valued = substitute(f, [&row](const RowName& r) -> std::optional<QString> {
-                return r.rate ? rateText(row.rate[r.line]) : amountText(row.amount[r.line]);
-            });
-            s.result = evaluateLine(n, row);
+            // what the line read: the lines before it as just computed, itself and the lines
+            // after it as they were (the texts are made only when the explanation is shown)
+            s.seen = row;
+            s.result = resultNumber(results[n], FormulaError::lineSubject(n), f);
             row.amount[n] = s.result;
         } else {
             s.source = LineStep::Source::Kept;
@@ -263,38 +399,76 @@ Evaluation Calculator::evaluate(const RowValues& input)
     return e;
 }
 
-RowValues Calculator::readRow(const QVariant& pcId, QVariantMap* record)
+QString Calculator::problemOf(const QString& formula, bool ownRowOnly)
 {
-    Query& q = statement(QStringLiteral("SELECT * FROM TPlusCharge WHERE PcID = ?"));
+    const QString key = (ownRowOnly ? u'1' : u'0') + formula;
+    auto it = m_problems.constFind(key);
+    if (it == m_problems.constEnd())
+        it = m_problems.insert(key, expressionProblem(formula, ownRowOnly));
+    return *it;
+}
+
+QString Calculator::rowColumns()
+{
+    QStringList columns{QStringLiteral("PcID"), QStringLiteral("ItemID")};
+    for (int n = 1; n <= kLines; ++n)
+        columns << amountColumn(n);
+    for (int n = 2; n <= kLines; ++n)
+        columns << rateColumn(n) << flagColumn(n);
+    return columns.join(QStringLiteral(", "));
+}
+
+RowValues Calculator::valuesAt(const Query& q, int from)
+{
+    RowValues r;
+    int i = from;
+    for (int n = 1; n <= kLines; ++n)
+        r.amount[n] = number(q.value(i++));
+    for (int n = 2; n <= kLines; ++n) {
+        r.rate[n] = number(q.value(i++));
+        const QVariant flag = q.value(i++);
+        r.calc[n] = flag.typeId() == QMetaType::Bool ? flag.toBool() : flag.toInt() != 0;
+    }
+    return r;
+}
+
+RowValues Calculator::readRow(const QVariant& pcId, QVariant* itemId)
+{
+    Query& q = statement(QStringLiteral("SELECT ") + rowColumns() + QStringLiteral(" FROM TPlusCharge WHERE PcID = ?"));
     q.bind(pcId).exec();
     if (!q.next()) {
         q.raw().finish();
         throw DbError(noRowText());
     }
-    QVariantMap rec;
-    const QSqlRecord fields = q.record();
-    for (int i = 0; i < fields.count(); ++i)
-        rec.insert(fields.fieldName(i), q.value(i));
+    const RowValues row = valuesAt(q, 2);
+    if (itemId)
+        *itemId = q.value(1);
     q.raw().finish();
-    if (record)
-        *record = rec;
-    return RowValues::fromRecord(rec);
+    return row;
 }
 
 void Calculator::write(const QVariant& pcId, const Evaluation& e)
 {
-    QStringList sets{QStringLiteral("QuosCost = ?")};
-    QVariantList values{e.row.amount[1]};
-    for (const LineStep& s : e.steps) {
-        if (s.source != LineStep::Source::Formula)
-            continue;
-        sets << amountColumn(s.line) + QStringLiteral(" = ?");
-        values << s.result;
+    int mask = 0;
+    for (const LineStep& s : e.steps)
+        if (s.source == LineStep::Source::Formula)
+            mask |= 1 << s.line;
+    auto& slot = m_writes[mask];
+    if (!slot) {
+        // the component total and the lines computed; the others keep what they hold
+        QStringList sets{QStringLiteral("QuosCost = ?")};
+        for (int n = 2; n <= kLines; ++n)
+            if (mask & (1 << n))
+                sets << amountColumn(n) + QStringLiteral(" = ?");
+        slot = std::make_shared<Query>(m_db,
+            QStringLiteral("UPDATE TPlusCharge SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE PcID = ?"));
     }
-    values << pcId;
-    Query& q = statement(
-        QStringLiteral("UPDATE TPlusCharge SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE PcID = ?"));
-    q.bindAll(values).exec();
+    Query& q = *slot;
+    q.bind(e.row.amount[1]);
+    for (int n = 2; n <= kLines; ++n)
+        if (mask & (1 << n))
+            q.bind(e.row.amount[n]);
+    q.bind(pcId).exec();
     if (q.rowsAffected() == 0)
         throw DbError(noRowText());
 }
@@ -302,13 +476,11 @@ void Calculator::write(const QVariant& pcId, const Evaluation& e)
 Evaluation Calculator::recalculate(const QVariant& pcId)
 {
     Transaction transaction(m_db);
+    SavepointScope savepoint(*this);
     readFormulas();
-    QVariantMap record;
-    RowValues row = readRow(pcId, &record);
-    const double before = row.amount[1];
-    row.amount[1] = componentTotal(record.value(QStringLiteral("ItemID"), record.value(QStringLiteral("itemid"))));
-    Evaluation e = evaluate(row);
-    e.steps[0].before = before;
+    QVariant itemId;
+    const RowValues row = readRow(pcId, &itemId);
+    Evaluation e = run(row, &itemId);
     write(pcId, e);
     transaction.commit();
     return e;
@@ -317,25 +489,23 @@ Evaluation Calculator::recalculate(const QVariant& pcId)
 int Calculator::recalculateQuote(const QString& quoteCode)
 {
     Transaction transaction(m_db);
+    SavepointScope savepoint(*this);
     readFormulas();
-    QList<QPair<QVariant, QVariantMap>> rows;
+    struct Row {
+        QVariant pcId, itemId;
+        RowValues values;
+    };
+    QList<Row> rows;
     {
-        Query q(m_db, QStringLiteral("SELECT * FROM TPlusCharge WHERE QuosACode = ? ORDER BY PcID"));
+        Query q(m_db,
+            QStringLiteral("SELECT ") + rowColumns() + QStringLiteral(" FROM TPlusCharge WHERE QuosACode = ? ORDER BY PcID"));
         q.setForwardOnly(true);
         q.bind(quoteCode).exec();
-        const QSqlRecord fields = q.record();
-        while (q.next()) {
-            QVariantMap rec;
-            for (int i = 0; i < fields.count(); ++i)
-                rec.insert(fields.fieldName(i).toLower(), q.value(i));
-            rows << qMakePair(rec.value(QStringLiteral("pcid")), rec);
-        }
+        while (q.next())
+            rows << Row{q.value(0), q.value(1), valuesAt(q, 2)};
     }
-    for (const auto& [pcId, rec] : std::as_const(rows)) {
-        RowValues row = RowValues::fromRecord(rec);
-        row.amount[1] = componentTotal(rec.value(QStringLiteral("itemid")));
-        write(pcId, evaluate(row));
-    }
+    for (const Row& r : std::as_const(rows))
+        write(r.pcId, run(r.values, &r.itemId));
     transaction.commit();
     return int(rows.size());
 }

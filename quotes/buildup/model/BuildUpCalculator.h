@@ -16,6 +16,7 @@
 
 namespace lumeno::db {
 class Database;
+class DbError;
 class Query;
 } // namespace lumeno::db
 
@@ -27,8 +28,6 @@ struct RowValues {
     std::array<double, kLines + 1> amount{};
     std::array<double, kLines + 1> rate{};
     std::array<bool, kLines + 1> calc{};
-
-    static RowValues fromRecord(const QVariantMap& record); // column names as in TPlusCharge
 };
 
 // How one line got its amount.
@@ -37,10 +36,13 @@ struct LineStep {
     int line = 0;
     Source source = Source::Kept;
     QString formula; // the stored text that was evaluated (the component total's for line 1)
-    QString named; // the formula with (n) for the amounts: "(1)+(2)+(3)+(4)"
-    QString valued; // the same with the values it used: "1000.00+100.00+200.00+300.00"
+    RowValues seen; // the row as the formula read it: the lines before it already computed
     double before = 0; // the amount the row held
     double result = 0;
+    // the formula with (n) for the amounts: "(1)+(2)+(3)+(4)"
+    QString named() const;
+    // the same with the values it used: "1000.00+100.00+200.00+300.00"
+    QString valued() const;
     // "(5) = (1)+(2)+(3)+(4) = 1000.00+100.00+200.00+300.00 = 1600.00"
     QString text() const;
 };
@@ -106,7 +108,19 @@ private:
     struct Prepared;
     Prepared& lineStatement(int line);
     double evaluateLine(int line, const RowValues& row);
-    RowValues readRow(const QVariant& pcId, QVariantMap* record = nullptr);
+    // The computed lines of a row in one statement: a chain of derived rows, one per line, each
+    // replacing its amount by its formula over the row before it. Returns amounts 1 ... 11.
+    // With an item, amount (1) is its component total, worked out in the same statement.
+    std::array<QVariant, kLines + 1> evaluateChain(int mask, const RowValues& row, const QVariant* itemId);
+    Evaluation run(const RowValues& row, const QVariant* itemId);
+    // After the chain failed: the lines one by one, to name the one the database refuses.
+    [[noreturn]] void attributeFailure(int mask, RowValues row, const QVariant* itemId, const db::DbError& failure);
+    // The values of a row, its item and quote; throws DbError when the row is gone.
+    RowValues readRow(const QVariant& pcId, QVariant* itemId = nullptr);
+    // The columns readRow and recalculateQuote read, in the order valuesAt takes them.
+    static QString rowColumns();
+    static RowValues valuesAt(const db::Query& q, int from);
+    QString problemOf(const QString& formula, bool ownRowOnly); // expressionProblem, once per text
     void write(const QVariant& pcId, const Evaluation& e);
 
     db::Database& m_db;
@@ -114,7 +128,15 @@ private:
     QString m_itemPriceFormula;
     QString m_componentTotalFormula;
     QHash<int, std::shared_ptr<Prepared>> m_lines;
+    struct Chain;
+    QHash<int, std::shared_ptr<Chain>> m_chains; // by the mask of computed lines
+    bool m_savepoint = false; // PostgreSQL: a failed statement can be undone up to here
+    friend class SavepointScope;
     QHash<QString, std::shared_ptr<db::Query>> m_statements;
+    QHash<QString, QString> m_problems;
+    QHash<int, std::shared_ptr<db::Query>> m_writes; // by the mask of lines written
+    std::unique_ptr<db::Query> m_componentTotal;
+    QString m_componentTotalText;
     db::Query& statement(const QString& sql);
 };
 

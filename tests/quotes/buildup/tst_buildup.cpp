@@ -361,6 +361,14 @@ private Q_SLOTS:
         QVERIFY(s->newRow());
         QVERIFY(!s->recalculate());
         QVERIFY2(f.messages.lastText().contains(QStringLiteral("Y01QP005")), qPrintable(f.messages.lastText()));
+
+        // one the database refuses is named too, and nothing is stored
+        f.db.exec(QStringLiteral("UPDATE SysConfig SET ConfigText = 'NoSuchColumn' WHERE ConfigCode = 'Y01QP005'"));
+        QVERIFY(s->setValue(QStringLiteral("PP4Money"), 300));
+        QVERIFY(!s->recalculate());
+        QVERIFY2(f.messages.lastText().contains(QStringLiteral("Y01QP005")) && f.messages.lastText().contains(u"NoSuchColumn"),
+            qPrintable(f.messages.lastText()));
+        COMPARE_AMOUNTS(f.stored(f.item), (QList<double>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     }
 
     // A what-if recomputes every amount and the item price and stores nothing; kept, it goes
