@@ -1,7 +1,9 @@
 // The quote editor on a large account set.
 //  - Saving a new quote of 1,000 items (Save: header, items, line formula in one transaction),
-//    then 2 components under each item (the component toolbar's Save, one per item), against
-//    one bare transaction inserting the same rows with prepared statements.
+//    and a new quote of 1,000 items with 2 components each as a workbook import brings them
+//    (one Save writes items and components), against one bare transaction inserting the same
+//    rows with prepared statements; for comparison the same components saved one item at a
+//    time through the component toolbar.
 //  - Opening the editor on many quotes with their lines: the header list's first packet and
 //    the first quote's item list, against the bare statements reading the same rows.
 // Usage: bench_quotes [quotes] [lines per quote]   (default 100,000 and 10)
@@ -22,6 +24,7 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdio>
 
 using namespace lumeno;
@@ -162,6 +165,30 @@ int main(int argc, char* argv[])
     if (!editor.save())
         std::printf("save failed\n");
     const double saveItems = double(timer.nsecsElapsed()) / 1000.0;
+    double saveAll = 0;
+    // items with their components, as an import hands them over, in one Save
+    {
+        QList<quotes::ImportedItem> imported;
+        for (int i = 0; i < items; ++i) {
+            quotes::ImportedItem item;
+            item.values = {{QStringLiteral("BillGoodsCode"), QStringLiteral("G%1").arg(i, 6, 10, QChar(u'0'))},
+                {QStringLiteral("QuosPrice"), 10.5 + i}, {QStringLiteral("QuosNumber"), 2}};
+            for (int k = 0; k < 2; ++k)
+                item.components << QVariantMap{{QStringLiteral("QuosPrice"), 3.5}};
+            imported << item;
+        }
+        quotes::DocumentController bulk(kind, db, session, messages, allowAll);
+        bulk.setLineFormula(grid::GetGridFormula(db, kind.componentGridId));
+        bulk.open();
+        bulk.newDocument();
+        bulk.setValue(QStringLiteral("ClientName"), QStringLiteral("甲公司"));
+        bulk.setValue(QStringLiteral("QuoType"), QStringLiteral("常规"));
+        bulk.appendItems(imported);
+        timer.restart();
+        if (!bulk.save())
+            std::printf("save failed\n");
+        saveAll = double(timer.nsecsElapsed()) / 1000.0;
+    }
     editor.items().fetchAll(); // as the grid scrolls to the end
     timer.restart();
     for (int i = 0; i < items; ++i) {
@@ -174,6 +201,18 @@ int main(int argc, char* argv[])
     }
     const double saveComponents = double(timer.nsecsElapsed()) / 1000.0;
 
+    // The bare baseline stores the same rows as Save: every number column of the lines
+    // written (0 where nothing was typed, as the editor's number fields store them) and the
+    // amount the line formula gives, worked out here instead of by the database.
+    QStringList zeroColumns;
+    for (const Column& column : db.schema()->table(QStringLiteral("TQuos"))->columns)
+        if ((column.type == ColumnType::Number || column.type == ColumnType::Float)
+            && !QStringList{QStringLiteral("QuosPrice"), QStringLiteral("QuosNumber"), QStringLiteral("QuosMoney")}.contains(
+                column.name))
+            zeroColumns << column.name;
+    const QString lineColumns = QStringLiteral("QuosACode, ItemID, QuosShowID, BillGoodsCode, QuosPrice, QuosNumber, QuosMoney, ")
+        + zeroColumns.join(QStringLiteral(", "));
+    const QString lineValues = QStringList(7 + zeroColumns.size(), QStringLiteral("?")).join(QStringLiteral(", "));
     auto bareInsert = [&](int count, bool components) {
         QElapsedTimer t;
         t.start();
@@ -185,28 +224,25 @@ int main(int argc, char* argv[])
         h.addBindValue(QStringLiteral("BARE-%1").arg(components));
         h.exec();
         QSqlQuery l(c);
-        l.prepare(QStringLiteral("INSERT INTO TQuos (QuosACode, ItemID, QuosShowID, BillGoodsCode, QuosPrice, QuosNumber) "
-                                 "VALUES (?, ?, ?, ?, ?, ?)"));
-        for (int i = 0; i < count; ++i) {
+        l.prepare(QStringLiteral("INSERT INTO TQuos (") + lineColumns + QStringLiteral(") VALUES (") + lineValues + u')');
+        auto insert = [&](const QVariant& parent, int position, const QVariant& goods, double price, double number) {
             l.addBindValue(QStringLiteral("BARE-%1").arg(components));
-            l.addBindValue(0);
-            l.addBindValue(i + 1);
-            l.addBindValue(QStringLiteral("G%1").arg(i, 6, 10, QChar(u'0')));
-            l.addBindValue(10.5 + i);
-            l.addBindValue(2);
+            l.addBindValue(parent);
+            l.addBindValue(position);
+            l.addBindValue(goods);
+            l.addBindValue(price);
+            l.addBindValue(number);
+            l.addBindValue(std::round(price * number * 100) / 100);
+            for (qsizetype z = 0; z < zeroColumns.size(); ++z)
+                l.addBindValue(0);
             l.exec();
+        };
+        for (int i = 0; i < count; ++i) {
+            insert(0, i + 1, QStringLiteral("G%1").arg(i, 6, 10, QChar(u'0')), 10.5 + i, 2);
             if (components) {
                 const QVariant item = l.lastInsertId();
-                for (int k = 0; k < 2; ++k) {
-                    QSqlQuery cq(c);
-                    cq.prepare(
-                        QStringLiteral("INSERT INTO TQuos (QuosACode, ItemID, QuosShowID, QuosPrice) VALUES (?, ?, ?, ?)"));
-                    cq.addBindValue(QStringLiteral("BARE-%1").arg(components));
-                    cq.addBindValue(item);
-                    cq.addBindValue(k + 1);
-                    cq.addBindValue(3.5);
-                    cq.exec();
-                }
+                for (int k = 0; k < 2; ++k)
+                    insert(item, k + 1, QVariant(QMetaType::fromType<QString>()), 3.5, 0);
             }
         }
         c.commit();
@@ -217,9 +253,10 @@ int main(int argc, char* argv[])
     report(QStringLiteral("Save of a new quote of 1,000 items"), saveItems / 1000.0, QStringLiteral("ms"));
     report(QStringLiteral("bare transaction, the same header and items"), bareItems / 1000.0, QStringLiteral("ms"));
     ratio(QStringLiteral("Save / bare transaction"), saveItems, bareItems, 2.0);
-    report(QStringLiteral("then 2 components under each item, one component Save per item"), saveComponents / 1000.0,
-        QStringLiteral("ms"));
+    report(QStringLiteral("Save of a new quote of 1,000 items with 2 components each"), saveAll / 1000.0, QStringLiteral("ms"));
     report(QStringLiteral("bare transaction, header, items and components"), bareAll / 1000.0, QStringLiteral("ms"));
-    ratio(QStringLiteral("Save with the component saves / bare transaction"), saveItems + saveComponents, bareAll, 2.0);
+    ratio(QStringLiteral("Save with components / bare transaction"), saveAll, bareAll, 2.0);
+    report(QStringLiteral("for comparison: the components saved item by item (1,000 component Saves)"), saveComponents / 1000.0,
+        QStringLiteral("ms"));
     return 0;
 }

@@ -676,10 +676,16 @@ void RecordSet::writeUpdates()
                     // What the table made of the row (its identity, defaults included) comes
                     // back with the insert: it is what the record set holds from now on, and
                     // what a later save compares with.
-                    sql += QStringLiteral(" RETURNING ") + returnedColumns.join(QStringLiteral(", "));
+                    if (m_insertReturnsRow)
+                        sql += QStringLiteral(" RETURNING ") + returnedColumns.join(QStringLiteral(", "));
+                    else if (wantId)
+                        sql += QStringLiteral(" RETURNING ") + identity->name;
                     Query& q = statement(sql);
                     q.bindAll(bound).exec();
-                    if (q.next()) {
+                    if (!m_insertReturnsRow) {
+                        if (wantId)
+                            newIds.append({s, q.next() ? q.value(0) : q.lastInsertId()});
+                    } else if (q.next()) {
                         QVector<QVariant> stored(m_fields.size());
                         for (int i = 0; i < returnedFields.size(); ++i) {
                             const int f = returnedFields[i];
@@ -744,6 +750,17 @@ void RecordSet::writeUpdates()
     m_writtenIds = newIds;
     m_writtenValues = newValues;
     m_written = true;
+}
+
+QVariant RecordSet::writtenId(int row) const
+{
+    if (!m_written || row < 0 || row >= m_view.size())
+        return {};
+    const int storage = m_view[row];
+    for (const auto& [s, id] : m_writtenIds)
+        if (s == storage)
+            return id;
+    return {};
 }
 
 void RecordSet::acceptWritten()

@@ -136,6 +136,12 @@ public:
     // change pending; once the caller has committed, acceptWritten takes them as stored.
     void writeUpdates();
     void acceptWritten();
+    // Between writeUpdates and acceptWritten: the identity an inserted row was given; invalid
+    // for a row that was not inserted (or a table without identity).
+    QVariant writtenId(int row) const;
+    // Whether an insert takes the whole stored row back (defaults and all, the default) or
+    // just its identity: for a caller that reads the rows again after its save anyway.
+    void setInsertReturnsRow(bool on) { m_insertReturnsRow = on; }
     void cancelUpdates();
     void revertRecord(int row);
     // Reads an unchanged row again from the base table by its key; false when it is no longer
@@ -218,6 +224,7 @@ private:
     QList<QPair<int, QVariant>> m_writtenIds; // identities of the rows written, until accepted
     QList<QPair<int, QVector<QVariant>>> m_writtenValues; // inserted rows as stored, until accepted
     bool m_written = false;
+    bool m_insertReturnsRow = true;
     bool m_open = false;
 
     QStringList m_fields;

@@ -64,6 +64,12 @@ bool isPlainIdentifier(const QString& name)
 
 const Column* Table::column(const QString& columnName) const
 {
+    if (!columnByLower.isEmpty() || columns.isEmpty()) {
+        if (const auto exact = columnByName.constFind(columnName); exact != columnByName.cend())
+            return &columns[*exact];
+        const auto it = columnByLower.constFind(columnName.toLower());
+        return it == columnByLower.cend() ? nullptr : &columns[*it];
+    }
     for (const auto& c : columns)
         if (c.name.compare(columnName, Qt::CaseInsensitive) == 0)
             return &c;
@@ -123,7 +129,7 @@ Schema Schema::parse(const QString& text, const QString& sourceName)
                 fail(sourceName, lineNo, QStringLiteral("a table line names one table"));
             if (schema.m_tableByLower.contains(words[0].toLower()))
                 fail(sourceName, lineNo, QStringLiteral("table %1 is described twice").arg(words[0]));
-            schema.m_tables.append(Table{words[0], comment, {}, {}});
+            schema.m_tables.append(Table{words[0], comment, {}, {}, {}, {}});
             schema.m_tableByLower.insert(words[0].toLower(), int(schema.m_tables.size() - 1));
             current = &schema.m_tables.last();
             continue;
@@ -175,6 +181,10 @@ Schema Schema::parse(const QString& text, const QString& sourceName)
                 fail(sourceName, lineNo, QStringLiteral("unknown flag %1").arg(flag));
         }
         current->columns.append(column);
+        if (!current->columnByLower.contains(column.name.toLower())) {
+            current->columnByLower.insert(column.name.toLower(), int(current->columns.size() - 1));
+            current->columnByName.insert(column.name, int(current->columns.size() - 1));
+        }
         if (column.unique)
             current->indexes.append(Index{indexName(current->name, {column.name}, true), current->name, {column.name}, true});
     }

@@ -36,6 +36,8 @@ struct Table {
     QString caption;
     QList<Column> columns;
     QList<Index> indexes;
+    QHash<QString, int> columnByLower; // lower-case name -> position in columns
+    QHash<QString, int> columnByName; // the name as described -> position in columns
 
     const Column* column(const QString& name) const; // case-insensitive
     const Column* identity() const;

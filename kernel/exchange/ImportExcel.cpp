@@ -225,25 +225,24 @@ ImportError::ImportError(const QString& reason, int row, const QString& sheet)
 {
 }
 
-int importRows(db::Database& db, WorkbookReader& workbook, int sheet, const QString& tableName, const QList<ImportPair>& pairs,
-    const ImportProgress& progress, const QVariantMap& defaults)
-{
-    const db::Table* table = schemaOf(db).table(tableName);
-    if (!table)
-        throw db::DbError(QStringLiteral("账套中没有表 %1").arg(tableName));
+namespace {
 
-    // The target columns in the order they were first named, each with its workbook columns.
-    struct Target {
-        const Column* column;
-        QString caption;
-        QList<int> positions;
-        QVariant fallback;
-    };
+// The columns a sheet fills, each with its workbook columns and the value a row leaving it
+// empty gets; the rows of the sheet typed by them.
+struct Target {
+    const Column* column;
+    QString caption;
+    QList<int> positions;
+    QVariant fallback;
+};
+
+QList<Target> targetsOf(const db::Table& table, const QList<ImportPair>& pairs, const QVariantMap& defaults)
+{
     QList<Target> targets;
     auto targetOf = [&](const QString& name) -> Target& {
-        const Column* c = table->column(name);
+        const Column* c = table.column(name);
         if (!c || !canImportInto(*c))
-            throw db::DbError(QStringLiteral("表 %1 没有可以导入的字段 %2").arg(table->name, name));
+            throw db::DbError(QStringLiteral("表 %1 没有可以导入的字段 %2").arg(table.name, name));
         for (Target& t : targets)
             if (t.column == c)
                 return t;
@@ -259,32 +258,22 @@ int importRows(db::Database& db, WorkbookReader& workbook, int sheet, const QStr
     }
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
         targetOf(it.key()).fallback = it.value();
-    bool anyMapped = false;
-    for (const Target& t : targets)
-        anyMapped = anyMapped || !t.positions.isEmpty();
-    if (!anyMapped)
-        return 0;
+    return targets;
+}
 
-    QStringList names;
-    for (const Target& t : targets)
-        names << t.column->name;
-    const QString sql = QStringLiteral("INSERT INTO ") + table->name + QStringLiteral(" (") + names.join(QStringLiteral(", "))
-        + QStringLiteral(") VALUES (") + QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
-
+// Reads the data rows (below the header row 1) of a sheet, converting the mapped cells to
+// their columns' types, and hands each row with a mapped value to `row` (workbook row, the
+// values in target order, the raw cells). Returns false when the progress callback cancelled.
+// Throws ImportError naming the workbook row and the cause.
+bool scanRows(WorkbookReader& workbook, int sheet, const QList<Target>& targets, const ImportProgress& progress,
+    const std::function<void(int rowNumber, const QVariantList& bound, const QVariantList& cells)>& row)
+{
     workbook.selectSheet(sheet);
     const QString sheetName = workbook.sheetNames().value(sheet);
     const int total = qMax(0, workbook.lastRow() - 1);
     const bool dates1904 = workbook.dates1904();
     workbook.selectSheet(sheet);
 
-    // Prepared before the transaction begins, released after it ended: a statement freed
-    // inside a transaction the server has already aborted only draws a warning.
-    QSqlQuery insert(db.connection());
-    if (!insert.prepare(sql))
-        throw db::DbError(insert.lastError().text(), sql);
-    db::Transaction transaction(db);
-
-    int inserted = 0;
     int done = 0;
     int rowNumber = 0;
     QVariantList cells;
@@ -320,29 +309,87 @@ int importRows(db::Database& db, WorkbookReader& workbook, int sheet, const QStr
                         rowNumber, sheetName);
                 bound[i] = value;
             }
-            if (any) {
-                for (int i = 0; i < bound.size(); ++i)
-                    insert.bindValue(i, db.dialect().toDb(bound[i]));
-                if (!insert.exec()) {
-                    const QSqlError e = insert.lastError();
-                    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-                    throw ImportError(QStringLiteral("数据库拒绝了这一行：%1").arg(text.trimmed()), rowNumber, sheetName);
-                }
-                ++inserted;
-            }
+            if (any)
+                row(rowNumber, bound, cells);
             if (progress && done % kProgressStep == 0 && !progress(done, qMax(total, done)))
-                return -1;
+                return false;
         }
     } catch (const ImportError&) {
         throw;
     } catch (const ExchangeError& e) {
         throw ImportError(e.message(), rowNumber + 1, sheetName);
     }
-    if (progress && !progress(done, qMax(total, done)))
+    return !progress || progress(done, qMax(total, done));
+}
+
+} // namespace
+
+int importRows(db::Database& db, WorkbookReader& workbook, int sheet, const QString& tableName, const QList<ImportPair>& pairs,
+    const ImportProgress& progress, const QVariantMap& defaults)
+{
+    const db::Table* table = schemaOf(db).table(tableName);
+    if (!table)
+        throw db::DbError(QStringLiteral("账套中没有表 %1").arg(tableName));
+    const QList<Target> targets = targetsOf(*table, pairs, defaults);
+    bool anyMapped = false;
+    for (const Target& t : targets)
+        anyMapped = anyMapped || !t.positions.isEmpty();
+    if (!anyMapped)
+        return 0;
+
+    QStringList names;
+    for (const Target& t : targets)
+        names << t.column->name;
+    const QString sql = QStringLiteral("INSERT INTO ") + table->name + QStringLiteral(" (") + names.join(QStringLiteral(", "))
+        + QStringLiteral(") VALUES (") + QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
+    const QString sheetName = workbook.sheetNames().value(sheet);
+
+    // Prepared before the transaction begins, released after it ended: a statement freed
+    // inside a transaction the server has already aborted only draws a warning.
+    QSqlQuery insert(db.connection());
+    if (!insert.prepare(sql))
+        throw db::DbError(insert.lastError().text(), sql);
+    db::Transaction transaction(db);
+    int inserted = 0;
+    const bool complete
+        = scanRows(workbook, sheet, targets, progress, [&](int rowNumber, const QVariantList& bound, const QVariantList&) {
+              for (int i = 0; i < bound.size(); ++i)
+                  insert.bindValue(i, db.dialect().toDb(bound[i]));
+              if (!insert.exec()) {
+                  const QSqlError e = insert.lastError();
+                  const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+                  throw ImportError(QStringLiteral("数据库拒绝了这一行：%1").arg(text.trimmed()), rowNumber, sheetName);
+              }
+              ++inserted;
+          });
+    if (!complete)
         return -1;
     insert.finish();
     transaction.commit();
     return inserted;
+}
+
+QList<ImportedRow> readImportRows(db::Database& db, WorkbookReader& workbook, int sheet, const QString& tableName,
+    const QList<ImportPair>& pairs, const ImportProgress& progress, bool* cancelled)
+{
+    const db::Table* table = schemaOf(db).table(tableName);
+    if (!table)
+        throw db::DbError(QStringLiteral("账套中没有表 %1").arg(tableName));
+    const QList<Target> targets = targetsOf(*table, pairs, {});
+    QList<ImportedRow> rows;
+    const bool complete
+        = scanRows(workbook, sheet, targets, progress, [&](int rowNumber, const QVariantList& bound, const QVariantList& cells) {
+              ImportedRow r;
+              r.row = rowNumber;
+              r.cells = cells;
+              for (int i = 0; i < targets.size(); ++i)
+                  if (!bound[i].isNull())
+                      r.values.insert(targets[i].column->name, bound[i]);
+              rows << r;
+          });
+    if (cancelled)
+        *cancelled = !complete;
+    return complete ? rows : QList<ImportedRow>();
 }
 
 // --- The mapping ---------------------------------------------------------------------------
@@ -521,6 +568,15 @@ ImportResult ImportMapping::run(const ImportProgress& progress)
         result.message = failureMessage(e.message(), 0, {});
     }
     return result;
+}
+
+QList<ImportedRow> ImportMapping::readRows(const ImportProgress& progress, bool* cancelled)
+{
+    if (cancelled)
+        *cancelled = false;
+    if (!m_workbook || m_sheet < 0)
+        return {};
+    return readImportRows(m_db, *m_workbook, m_sheet, m_table, pairs(), progress, cancelled);
 }
 
 ImportResult ImportMapping::import(Messages& messages, const ImportProgress& progress)

@@ -90,6 +90,21 @@ struct ImportResult {
 int importRows(db::Database& db, WorkbookReader& workbook, int sheet, const QString& table, const QList<ImportPair>& pairs,
     const ImportProgress& progress = {}, const QVariantMap& defaults = {});
 
+// A data row of a sheet as read, nothing written: its workbook row (from 1), the mapped
+// columns that hold a value typed as the table stores them, and the row's raw cells (by
+// workbook column, from 0) for what the mapping does not cover.
+struct ImportedRow {
+    int row = 0;
+    QVariantMap values;
+    QVariantList cells;
+};
+
+// The rows importRows would insert, read and typed the same way but handed back instead of
+// written (an import into rows a form holds unsaved). Empty with *cancelled set when the
+// progress callback cancelled. Throws ImportError naming the workbook row and the cause.
+QList<ImportedRow> readImportRows(db::Database& db, WorkbookReader& workbook, int sheet, const QString& table,
+    const QList<ImportPair>& pairs, const ImportProgress& progress = {}, bool* cancelled = nullptr);
+
 // The model of the field-mapping window for one grid.
 class ImportMapping {
 public:
@@ -138,6 +153,9 @@ public:
     // Imports the rows of the chosen sheet with the current mapping (nothing is stored in
     // DicGrids); the result carries the text to show.
     ImportResult run(const ImportProgress& progress = {});
+    // The rows of the chosen sheet with the current mapping, read but not written; empty
+    // without a sheet. Throws ImportError as readImportRows does.
+    QList<ImportedRow> readRows(const ImportProgress& progress = {}, bool* cancelled = nullptr);
     // The Import button: stores the mapping, refuses without a sheet ("请选择对应的数据表后再
     // 试"), imports and shows the outcome ("导入数据：N条", or which row failed and why followed
     // by the four points of advice).

@@ -144,6 +144,32 @@ QStringList importedTypeGroups(const exchange::ImportMapping& mapping)
 
 bool ImportWindow::importRows()
 {
+    if (m_sink) {
+        try {
+            m_mapping->saveMapping();
+            if (m_mapping->sheet() < 0) {
+                m_context.messages.information(QString::fromUtf8(exchange::kNoSheetText));
+                return false;
+            }
+            bool cancelled = false;
+            const QList<exchange::ImportedRow> rows
+                = m_mapping->readRows(forms::progressCallback(this, QStringLiteral("正在读取工作簿")), &cancelled);
+            if (cancelled) {
+                m_context.messages.information(QString::fromUtf8(exchange::kImportCancelledText));
+                return false;
+            }
+            if (!m_sink(rows))
+                return false;
+        } catch (const exchange::ExchangeError& e) {
+            m_context.messages.error(e.message());
+            return false;
+        } catch (const db::DbError& e) {
+            m_context.messages.error(e.message());
+            return false;
+        }
+        accept();
+        return true;
+    }
     try {
         for (const QString& group : importedTypeGroups(*m_mapping)) {
             const QString right = typeEditorRight(group);

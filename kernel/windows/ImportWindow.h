@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -14,7 +15,8 @@ class QTableWidget;
 
 namespace lumeno::exchange {
 class ImportMapping;
-}
+struct ImportedRow;
+} // namespace lumeno::exchange
 
 namespace lumeno::windows {
 
@@ -34,6 +36,10 @@ public:
     // "导入 (&I)". Types are written only with the right of the editor of each type tree the
     // rows go into (logged, as the editor's own command is).
     bool importRows();
+    // Rows for a form instead of the table: "导入" reads the sheet with the mapping and hands
+    // the typed rows over; the window closes when the sink takes them (returns true).
+    using RowSink = std::function<bool(const QList<exchange::ImportedRow>& rows)>;
+    void setRowSink(RowSink sink) { m_sink = std::move(sink); }
 
 private:
     void fillFields();
@@ -43,6 +49,7 @@ private:
     QTableWidget* m_fields;
     QComboBox* m_sheets;
     QLabel* m_count;
+    RowSink m_sink;
 };
 
 // The type trees (DicType.TypeGroup) the rows of the mapping's chosen sheet would write into,

@@ -6,6 +6,10 @@
 #include "kernel/numbering/BillNumbering.h"
 #include "kernel/session/Messages.h"
 
+#include <QHash>
+
+#include <memory>
+
 namespace lumeno::quotes {
 
 using namespace lumeno::db;
@@ -46,6 +50,9 @@ DocumentController::DocumentController(
     m_headers->setBaseTable(QStringLiteral("TQuo"));
     m_items->setBaseTable(QStringLiteral("TQuos"));
     m_components->setBaseTable(QStringLiteral("TQuos"));
+    // Both lists are read again after each save: an insert needs to hand back only its identity.
+    m_items->setInsertReturnsRow(false);
+    m_components->setInsertReturnsRow(false);
     // A sort or a filter of a grid moves the row shown or takes it away: the editors follow
     // the record, never a neighbour in its place.
     connect(&m_current, &CurrentRecord::moved, this, [this] {
@@ -352,6 +359,81 @@ void DocumentController::writeLines(RecordSet& lines, const QString& number, con
     lines.writeUpdates();
 }
 
+QVariant DocumentController::writePendingComponents(const QString& number)
+{
+    QVariant firstNewItem;
+    const Table* table = m_db.schema()->table(QStringLiteral("TQuos"));
+    // One prepared insert per set of columns (an import gives every row the same set).
+    QHash<QString, std::shared_ptr<Query>> statements;
+    for (const auto& [index, components] : std::as_const(m_pendingComponents)) {
+        if (!index.isValid() || components.isEmpty())
+            continue;
+        const QVariant item = m_items->writtenId(index.row());
+        if (!item.isValid())
+            continue;
+        if (!firstNewItem.isValid() || item.toLongLong() < firstNewItem.toLongLong())
+            firstNewItem = item;
+        for (int k = 0; k < components.size(); ++k) {
+            QStringList columns{kLineCode, kParent, kPosition};
+            QVariantList bound{number, item, k + 1};
+            for (auto it = components[k].cbegin(); it != components[k].cend(); ++it) {
+                const Column* c = table->column(it.key());
+                if (!c || c->type == ColumnType::Id || columns.contains(c->name, Qt::CaseInsensitive))
+                    continue;
+                columns << c->name;
+                bound << it.value();
+            }
+            for (const Column& c : table->columns)
+                if ((c.type == ColumnType::Number || c.type == ColumnType::Float) && !columns.contains(c.name)) {
+                    columns << c.name;
+                    bound << 0;
+                }
+            const QString sql = QStringLiteral("INSERT INTO TQuos (") + columns.join(QStringLiteral(", "))
+                + QStringLiteral(") VALUES (") + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))
+                + u')';
+            std::shared_ptr<Query>& q = statements[sql];
+            if (!q)
+                q = std::make_shared<Query>(m_db, sql);
+            q->bindAll(bound).exec();
+        }
+    }
+    return firstNewItem;
+}
+
+int DocumentController::appendItems(const QList<ImportedItem>& items)
+{
+    if (!m_editing || items.isEmpty())
+        return 0;
+    m_items->fetchAll();
+    const Table* table = m_db.schema()->table(QStringLiteral("TQuos"));
+    const int first = m_items->recordCount();
+    ++m_quiet;
+    for (const ImportedItem& item : items) {
+        QVariantMap values{{kLineCode, code()}, {kParent, 0}};
+        for (auto it = item.values.cbegin(); it != item.values.cend(); ++it) {
+            const Column* c = table->column(it.key());
+            if (c && c->type != ColumnType::Id && c->name != kLineCode && c->name != kParent && c->name != kPosition
+                && m_items->fieldIndex(c->name) >= 0)
+                values.insert(c->name, it.value());
+        }
+        const int row = m_items->appendRecord(values);
+        if (!item.components.isEmpty())
+            m_pendingComponents.append({QPersistentModelIndex(m_items->index(row, 0)), item.components});
+    }
+    --m_quiet;
+    setCurrentItem(first);
+    Q_EMIT stateChanged();
+    return int(items.size());
+}
+
+QList<QVariantMap> DocumentController::pendingComponents(int itemRow) const
+{
+    for (const auto& [index, components] : m_pendingComponents)
+        if (index.isValid() && index.row() == itemRow)
+            return components;
+    return {};
+}
+
 QString DocumentController::failureText(const DbError& e, const QString& number) const
 {
     const auto* apply = dynamic_cast<const ApplyError*>(&e);
@@ -407,10 +489,18 @@ bool DocumentController::save()
             }
             m_headers->writeUpdates();
             writeLines(*m_items, number, 0);
-            if (!m_lineFormula.trimmed().isEmpty())
+            const QVariant firstNewItem = writePendingComponents(number);
+            if (!m_lineFormula.trimmed().isEmpty()) {
                 m_db.exec(
                     QStringLiteral("UPDATE TQuos SET ") + m_lineFormula + QStringLiteral(" WHERE QuosACode = ? AND ItemID = 0"),
                     {number});
+                // The components written with their items (identities only grow: those of this
+                // save are the largest the items of this document have).
+                if (firstNewItem.isValid())
+                    m_db.exec(QStringLiteral("UPDATE TQuos SET ") + m_lineFormula
+                            + QStringLiteral(" WHERE QuosACode = ? AND ItemID >= ?"),
+                        {number, firstNewItem});
+            }
             transaction.commit();
             ++m_quiet;
             m_headers->acceptWritten();
@@ -658,6 +748,7 @@ bool DocumentController::copyTo(const QString& targetFlag)
 
 void DocumentController::readItems()
 {
+    m_pendingComponents.clear();
     ++m_quiet;
     m_items->close();
     m_items->setQuery(
@@ -889,6 +980,13 @@ void DocumentController::readComponents()
 {
     // An item not saved yet has no components of its own to show.
     const QVariant item = currentItemId();
+    const QList<QVariantMap> pending = item.isValid() ? QList<QVariantMap>() : pendingComponents(currentItem());
+    if (!item.isValid() && pending.isEmpty() && m_components->isOpen() && m_components->recordCount() == 0
+        && !m_components->hasPendingChanges() && m_componentsShowNone) {
+        m_currentComponent.setRow(-1);
+        return; // already showing none: rows added one after another read nothing
+    }
+    m_componentsShowNone = !item.isValid() && pending.isEmpty();
     ++m_quiet;
     m_components->close();
     m_components->setQuery(QStringLiteral("SELECT * FROM TQuos LEFT JOIN TGoods ON TQuos.BillGoodsCode = TGoods.GoodsCode "
@@ -901,6 +999,10 @@ void DocumentController::readComponents()
     } catch (const DbError& e) {
         m_messages.error(e.message());
     }
+    // An unsaved item shows the components it holds for Save (as they will be stored).
+    if (!item.isValid() && m_components->isOpen())
+        for (const QVariantMap& component : pending)
+            m_components->appendStoredRecord(component);
     m_currentComponent.setRow(m_components->isOpen() && m_components->recordCount() > 0 ? 0 : -1);
     --m_quiet;
 }

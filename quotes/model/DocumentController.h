@@ -13,6 +13,7 @@
 #include "quotes/model/DocumentKind.h"
 
 #include <QObject>
+#include <QPersistentModelIndex>
 
 #include <functional>
 #include <memory>
@@ -33,6 +34,13 @@ struct DocumentActions {
     bool componentNew = false, componentEdit = false, componentDelete = false, componentSave = false, componentCancel = false,
          componentUp = false, componentDown = false, componentPrint = false, componentExport = false;
     bool itemNavigation = false; // the item-detail toolbar's moves
+};
+
+// An item brought in from outside the editor (a workbook): its line values and its
+// components' in order. Columns the line table lacks are passed over.
+struct ImportedItem {
+    QVariantMap values;
+    QList<QVariantMap> components;
 };
 
 class DocumentController : public QObject {
@@ -102,6 +110,11 @@ public:
     int addRow(); // in edit: a new item at the end; -1 otherwise
     bool deleteRow(); // the current item: a stored one with its components, build-up and pictures
     bool moveItem(int delta); // -1 up, +1 down; in browse
+    // In edit: the items appended as unsaved rows, each with its components held until Save
+    // writes them with the document (one transaction); the number appended (0 outside edit).
+    int appendItems(const QList<ImportedItem>& items);
+    // The components an unsaved item holds for Save (an imported item's).
+    QList<QVariantMap> pendingComponents(int itemRow) const;
     void firstItem();
     void priorItem();
     void nextItem();
@@ -152,6 +165,9 @@ private:
     // Writes the rows of a list (items, or the components of one item) with their document
     // number, parent and positions 1..n; inside the caller's transaction.
     void writeLines(db::RecordSet& lines, const QString& code, const QVariant& parent);
+    // The pending components of the items just written (inside the caller's transaction, after
+    // the items' writeUpdates); the smallest new item identity, invalid when none was written.
+    QVariant writePendingComponents(const QString& code);
     bool moveLine(db::RecordSet& lines, db::CurrentRecord& current, int delta);
     QString failureText(const db::DbError& e, const QString& code) const;
     void copyLines(const QString& from, const QString& to, const QVariant& fromParent, const QVariant& toParent);
@@ -175,11 +191,14 @@ private:
     db::CurrentRecord m_currentComponent;
     numbering::TkxRecNo m_recNo;
     QString m_lineFormula;
+    // Components of unsaved items, by the item's row (followed through sorts; gone with the row).
+    QList<QPair<QPersistentModelIndex, QList<QVariantMap>>> m_pendingComponents;
     QString m_listCode; // set: the list shows just this document
     bool m_editing = false;
     bool m_newRecord = false;
     bool m_componentsEditing = false;
     bool m_documentComponentsRead = false;
+    bool m_componentsShowNone = false; // the component list was read for no stored item
     int m_quiet = 0;
 };
 

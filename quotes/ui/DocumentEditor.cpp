@@ -2,19 +2,26 @@
 
 #include "kernel/config/ConfigStore.h"
 #include "kernel/db/DbError.h"
+#include "kernel/exchange/ExportGrid.h"
+#include "kernel/exchange/ImportExcel.h"
 #include "kernel/forms/ui/FormEditors.h"
 #include "kernel/forms/ui/FormExport.h"
 #include "kernel/forms/ui/FormParts.h"
+#include "kernel/forms/ui/ProgressDialog.h"
 #include "kernel/forms/ui/RegisterHost.h"
 #include "kernel/grid/DataGrid.h"
 #include "kernel/grid/GridConfig.h"
 #include "kernel/session/Messages.h"
+#include "kernel/windows/ImportWindow.h"
 #include "masters/ui/MasterForms.h"
 #include "quotes/picker/GoodsPicker.h"
 #include "quotes/picker/GoodsPickerModel.h"
+#include "quotes/ui/ItemImportDialog.h"
+#include "quotes/workbook/ItemWorkbook.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -248,6 +255,10 @@ QToolBar* DocumentEditor::buildToolbar()
             return;
         forms::exportShown(m_services.messages, m_itemGrid, m_controller->items(), m_controller->kind().itemExportFile, this);
     });
+    connect(add(QString::fromUtf8(kExportItemsCaption), "btnExportQuoItemTree", "x-office-spreadsheet"), &QAction::triggered,
+        this, &DocumentEditor::exportItemWorkbook);
+    connect(add(QString::fromUtf8(kImportItemsCaption), "btnImportQuoItem", "document-import"), &QAction::triggered, this,
+        &DocumentEditor::importItemWorkbook);
     connect(add(QStringLiteral("刷新 &R"), "btnRefresh", "view-refresh"), &QAction::triggered, c, &DocumentController::refresh);
     connect(add(QStringLiteral("关闭 &C"), "btnClose", "window-close"), &QAction::triggered, this, [this] {
         if (m_services.host)
@@ -747,6 +758,88 @@ void DocumentEditor::choosePicture(int number)
         showPictures();
 }
 
+void DocumentEditor::exportItemWorkbook()
+{
+    const DocumentKind& k = m_controller->kind();
+    if (m_services.noAuthority && m_services.noAuthority(k.exportCode, true))
+        return;
+    const QString number = m_controller->code();
+    if (m_controller->current() < 0 || number.isEmpty() || m_controller->isNewRecord()) {
+        m_services.messages.information(QString::fromUtf8(exchange::kNothingToExport));
+        return;
+    }
+    const QString chosen = m_services.messages.chooseSaveFile(QString::fromUtf8(exchange::kExportDialogTitle),
+        QDir::current().filePath(k.itemExportFile + u'-' + number + QStringLiteral(".xlsx")),
+        QStringLiteral("Microsoft Excel Workbook (*.xlsx)"));
+    if (chosen.isEmpty())
+        return;
+    const QString path = exchange::withExportExtension(chosen, exchange::ExportFormat::Excel);
+    try {
+        if (quotes::exportItemWorkbook(
+                m_services.db, number, k.itemGridId, path, forms::progressCallback(this, QStringLiteral("正在导出项目及构件"))))
+            m_services.messages.information(QStringLiteral("已导出到“%1”。").arg(QDir::toNativeSeparators(path)));
+    } catch (const exchange::ExchangeError& e) {
+        m_services.messages.error(e.message());
+    } catch (const db::DbError& e) {
+        m_services.messages.error(e.message());
+    }
+}
+
+void DocumentEditor::importItemWorkbook()
+{
+    if (!m_controller->isEditing())
+        return;
+    m_itemGrid->commitEdit();
+    const DocumentKind& k = m_controller->kind();
+    std::unique_ptr<exchange::ImportMapping> mapping;
+    try {
+        mapping = exchange::ImportExcel(m_services.db, m_services.messages, k.itemGridId);
+    } catch (const db::DbError& e) {
+        m_services.messages.error(e.message());
+        return;
+    }
+    if (!mapping)
+        return;
+    // A workbook whose headers are not the ones mapped last time is mapped by its headers
+    // (this editor's own export among them).
+    bool storedMappingFits = false;
+    for (const exchange::ImportField& f : mapping->fields())
+        storedMappingFits = storedMappingFits || (!f.xlsField.isEmpty() && mapping->headers().contains(f.xlsField));
+    if (!storedMappingFits)
+        mapping->mapByHeaders();
+    exchange::ImportMapping* map = mapping.get();
+    windows::ImportWindow window(
+        {m_services.db, m_services.session, m_services.messages, m_services.noAuthority}, std::move(mapping), this);
+    window.setWindowTitle(QString::fromUtf8(kImportItemsCaption) + QStringLiteral(" - ") + window.windowTitle());
+    window.setRowSink([this, map, &window](const QList<exchange::ImportedRow>& rows) {
+        ItemWorkbookImport import(m_services.db, map->headers(), map->fields());
+        import.read(rows, map->sheetNames().value(map->sheet()));
+        if (import.itemCount() == 0) {
+            m_services.messages.information(QStringLiteral("工作表中没有可以导入的项目。"));
+            return false;
+        }
+        if (!import.unknownGoods().isEmpty()) {
+            UnknownGoodsDialog choose(import, m_services.messages, &window);
+            if (choose.exec() != QDialog::Accepted)
+                return false;
+            bool creating = false;
+            for (const UnknownGoods& u : import.unknownGoods())
+                creating = creating || u.action == UnknownGoods::Action::Create;
+            if (creating) {
+                if (m_services.noAuthority && m_services.noAuthority(QStringLiteral("S03B01B02"), true))
+                    return false;
+                import.createGoods();
+            }
+        }
+        const int appended = m_controller->appendItems(import.items());
+        m_services.messages.information(QStringLiteral("已导入 %1 个项目、%2 个构件。保存单据后写入数据库，取消则不保留。")
+                                            .arg(appended)
+                                            .arg(import.componentCount()));
+        return appended > 0;
+    });
+    window.exec();
+}
+
 void DocumentEditor::updateState()
 {
     const DocumentActions a = m_controller->actions();
@@ -754,12 +847,13 @@ void DocumentEditor::updateState()
         = {{"btnNew", a.newRecord}, {"btnEdit", a.edit}, {"btnCopy", a.copy}, {"btnDel", a.remove}, {"btnNewQuoItem", a.addRow},
             {"btnDelQuoItem", a.deleteRow}, {"btnUpQuoItem", a.moveUp}, {"btnDownQuoItem", a.moveDown}, {"btnSave", a.save},
             {"btnCancel", a.cancel}, {"btnFirst", a.first}, {"btnPrior", a.prior}, {"btnNext", a.next}, {"btnLast", a.last},
-            {"btnAudit", a.audit}, {"btnFilter", a.locate}, {"btnExportQuoItem", a.exportItems}, {"btnRefresh", a.refresh},
-            {"btnClose", a.close}, {"btnNewItem", a.addRow}, {"btnDelItem", a.deleteRow}, {"btnFirstItem", a.itemNavigation},
-            {"btnPriorItem", a.itemNavigation}, {"btnNextItem", a.itemNavigation}, {"btnLastItem", a.itemNavigation},
-            {"btnNewQuoItems", a.componentNew}, {"btnEditQuoItems", a.componentEdit}, {"btnDelQuoItems", a.componentDelete},
-            {"btnCancelQuoItems", a.componentCancel}, {"btnSaveQuoItems", a.componentSave}, {"btnUpQuoItems", a.componentUp},
-            {"btnDownQuoItems", a.componentDown}, {"btnExportQuoItems", a.componentExport}};
+            {"btnAudit", a.audit}, {"btnFilter", a.locate}, {"btnExportQuoItem", a.exportItems},
+            {"btnExportQuoItemTree", a.exportItems && !m_controller->isEditing()}, {"btnImportQuoItem", a.addRow},
+            {"btnRefresh", a.refresh}, {"btnClose", a.close}, {"btnNewItem", a.addRow}, {"btnDelItem", a.deleteRow},
+            {"btnFirstItem", a.itemNavigation}, {"btnPriorItem", a.itemNavigation}, {"btnNextItem", a.itemNavigation},
+            {"btnLastItem", a.itemNavigation}, {"btnNewQuoItems", a.componentNew}, {"btnEditQuoItems", a.componentEdit},
+            {"btnDelQuoItems", a.componentDelete}, {"btnCancelQuoItems", a.componentCancel}, {"btnSaveQuoItems", a.componentSave},
+            {"btnUpQuoItems", a.componentUp}, {"btnDownQuoItems", a.componentDown}, {"btnExportQuoItems", a.componentExport}};
     for (const auto& [name, on] : states)
         if (QAction* action = m_actions.value(QLatin1String(name)))
             action->setEnabled(on);

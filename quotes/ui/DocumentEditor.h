@@ -65,6 +65,10 @@ private:
     void showPictures();
     void choosePicture(int number);
     void openAttachment(const QString& column);
+    // "导出项目及构件": the stored items with their components, to a workbook that reads back.
+    void exportItemWorkbook();
+    // "从Excel导入项目": items (and their components) of a workbook as unsaved rows.
+    void importItemWorkbook();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     forms::FormServices m_services;
