@@ -24,6 +24,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -152,21 +153,31 @@ int main(int argc, char* argv[])
     quotes::DocumentController editor(kind, db, session, messages, allowAll);
     editor.setLineFormula(grid::GetGridFormula(db, kind.componentGridId));
     editor.open();
-    editor.newDocument();
-    editor.setValue(QStringLiteral("ClientName"), QStringLiteral("甲公司"));
-    editor.setValue(QStringLiteral("QuoType"), QStringLiteral("常规"));
-    for (int i = 0; i < items; ++i) {
-        const int row = editor.addRow();
-        editor.items().setValue(row, QStringLiteral("BillGoodsCode"), QStringLiteral("G%1").arg(i, 6, 10, QChar(u'0')));
-        editor.items().setValue(row, QStringLiteral("QuosPrice"), 10.5 + i);
-        editor.items().setValue(row, QStringLiteral("QuosNumber"), 2);
+    // Each Save is timed on its own document, five times; the medians are compared.
+    constexpr int kRuns = 5;
+    auto median = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    QList<double> itemSaves;
+    for (int run = 0; run < kRuns; ++run) {
+        editor.newDocument();
+        editor.setValue(QStringLiteral("ClientName"), QStringLiteral("甲公司"));
+        editor.setValue(QStringLiteral("QuoType"), QStringLiteral("常规"));
+        for (int i = 0; i < items; ++i) {
+            const int row = editor.addRow();
+            editor.items().setValue(row, QStringLiteral("BillGoodsCode"), QStringLiteral("G%1").arg(i, 6, 10, QChar(u'0')));
+            editor.items().setValue(row, QStringLiteral("QuosPrice"), 10.5 + i);
+            editor.items().setValue(row, QStringLiteral("QuosNumber"), 2);
+        }
+        timer.start();
+        if (!editor.save())
+            std::printf("save failed\n");
+        itemSaves << double(timer.nsecsElapsed()) / 1000.0;
     }
-    timer.start();
-    if (!editor.save())
-        std::printf("save failed\n");
-    const double saveItems = double(timer.nsecsElapsed()) / 1000.0;
-    double saveAll = 0;
+    const double saveItems = median(itemSaves);
     // items with their components, as an import hands them over, in one Save
+    QList<double> allSaves;
     {
         QList<quotes::ImportedItem> imported;
         for (int i = 0; i < items; ++i) {
@@ -180,15 +191,18 @@ int main(int argc, char* argv[])
         quotes::DocumentController bulk(kind, db, session, messages, allowAll);
         bulk.setLineFormula(grid::GetGridFormula(db, kind.componentGridId));
         bulk.open();
-        bulk.newDocument();
-        bulk.setValue(QStringLiteral("ClientName"), QStringLiteral("甲公司"));
-        bulk.setValue(QStringLiteral("QuoType"), QStringLiteral("常规"));
-        bulk.appendItems(imported);
-        timer.restart();
-        if (!bulk.save())
-            std::printf("save failed\n");
-        saveAll = double(timer.nsecsElapsed()) / 1000.0;
+        for (int run = 0; run < kRuns; ++run) {
+            bulk.newDocument();
+            bulk.setValue(QStringLiteral("ClientName"), QStringLiteral("甲公司"));
+            bulk.setValue(QStringLiteral("QuoType"), QStringLiteral("常规"));
+            bulk.appendItems(imported);
+            timer.restart();
+            if (!bulk.save())
+                std::printf("save failed\n");
+            allSaves << double(timer.nsecsElapsed()) / 1000.0;
+        }
     }
+    const double saveAll = median(allSaves);
     editor.items().fetchAll(); // as the grid scrolls to the end
     timer.restart();
     for (int i = 0; i < items; ++i) {
@@ -213,7 +227,9 @@ int main(int argc, char* argv[])
     const QString lineColumns = QStringLiteral("QuosACode, ItemID, QuosShowID, BillGoodsCode, QuosPrice, QuosNumber, QuosMoney, ")
         + zeroColumns.join(QStringLiteral(", "));
     const QString lineValues = QStringList(7 + zeroColumns.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+    int bareRun = 0;
     auto bareInsert = [&](int count, bool components) {
+        const QString number = QStringLiteral("BARE-%1").arg(++bareRun);
         QElapsedTimer t;
         t.start();
         QSqlDatabase c = db.connection();
@@ -221,18 +237,18 @@ int main(int argc, char* argv[])
         QSqlQuery h(c);
         h.prepare(QStringLiteral("INSERT INTO TQuo (QuoFlag, QuoACode, QuoType, BillClientCode, QuoDate, QuoMaker) VALUES "
                                  "('报价单', ?, '常规', 'C1', '2026-12-12', 'Admin')"));
-        h.addBindValue(QStringLiteral("BARE-%1").arg(components));
+        h.addBindValue(number);
         h.exec();
         QSqlQuery l(c);
         l.prepare(QStringLiteral("INSERT INTO TQuos (") + lineColumns + QStringLiteral(") VALUES (") + lineValues + u')');
-        auto insert = [&](const QVariant& parent, int position, const QVariant& goods, double price, double number) {
-            l.addBindValue(QStringLiteral("BARE-%1").arg(components));
+        auto insert = [&](const QVariant& parent, int position, const QVariant& goods, double price, double quantity) {
+            l.addBindValue(number);
             l.addBindValue(parent);
             l.addBindValue(position);
             l.addBindValue(goods);
             l.addBindValue(price);
-            l.addBindValue(number);
-            l.addBindValue(std::round(price * number * 100) / 100);
+            l.addBindValue(quantity);
+            l.addBindValue(std::round(price * quantity * 100) / 100);
             for (qsizetype z = 0; z < zeroColumns.size(); ++z)
                 l.addBindValue(0);
             l.exec();
@@ -248,13 +264,19 @@ int main(int argc, char* argv[])
         c.commit();
         return double(t.nsecsElapsed()) / 1000.0;
     };
-    const double bareItems = bareInsert(items, false);
-    const double bareAll = bareInsert(items, true);
-    report(QStringLiteral("Save of a new quote of 1,000 items"), saveItems / 1000.0, QStringLiteral("ms"));
-    report(QStringLiteral("bare transaction, the same header and items"), bareItems / 1000.0, QStringLiteral("ms"));
+    QList<double> bareItemRuns, bareAllRuns;
+    for (int run = 0; run < kRuns; ++run) {
+        bareItemRuns << bareInsert(items, false);
+        bareAllRuns << bareInsert(items, true);
+    }
+    const double bareItems = median(bareItemRuns);
+    const double bareAll = median(bareAllRuns);
+    report(QStringLiteral("Save of a new quote of 1,000 items (median)"), saveItems / 1000.0, QStringLiteral("ms"));
+    report(QStringLiteral("bare transaction, the same header and items (median)"), bareItems / 1000.0, QStringLiteral("ms"));
     ratio(QStringLiteral("Save / bare transaction"), saveItems, bareItems, 2.0);
-    report(QStringLiteral("Save of a new quote of 1,000 items with 2 components each"), saveAll / 1000.0, QStringLiteral("ms"));
-    report(QStringLiteral("bare transaction, header, items and components"), bareAll / 1000.0, QStringLiteral("ms"));
+    report(QStringLiteral("Save of a new quote of 1,000 items with 2 components each (median)"), saveAll / 1000.0,
+        QStringLiteral("ms"));
+    report(QStringLiteral("bare transaction, header, items and components (median)"), bareAll / 1000.0, QStringLiteral("ms"));
     ratio(QStringLiteral("Save with components / bare transaction"), saveAll, bareAll, 2.0);
     report(QStringLiteral("for comparison: the components saved item by item (1,000 component Saves)"), saveComponents / 1000.0,
         QStringLiteral("ms"));

@@ -649,6 +649,10 @@ void RecordSet::writeUpdates()
         QHash<QString, std::shared_ptr<Query>>& cache;
         ~StatementCache() { cache.clear(); }
     } statements{m_statements};
+    QVector<bool> lastFilled;
+    bool lastWantId = false;
+    QString lastInsert;
+    Query* lastQuery = nullptr;
     {
         Transaction tx(m_db);
         for (int s = 0; s < m_rows.size(); ++s) {
@@ -659,28 +663,41 @@ void RecordSet::writeUpdates()
             QVariantList bound;
             try {
                 if (row.state == RowState::Inserted) {
-                    QStringList columns;
+                    // The columns a row fills; rows filling the same ones share their statement
+                    // text (new lines usually all do), so it is built once.
+                    QVector<bool> filled(m_fields.size());
                     for (int f = 0; f < m_fields.size(); ++f) {
-                        if (!m_baseColumn[f] || row.values[f].isNull())
-                            continue;
-                        columns << m_fields[f];
-                        bound << row.values[f];
+                        filled[f] = m_baseColumn[f] && !row.values[f].isNull();
+                        if (filled[f])
+                            bound << row.values[f];
                     }
-                    sql = QStringLiteral("INSERT INTO ") + table->name;
-                    if (columns.isEmpty())
-                        sql += QStringLiteral(" DEFAULT VALUES");
-                    else
-                        sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                            + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
                     const bool wantId = identityField >= 0 && row.values[identityField].isNull();
-                    // What the table made of the row (its identity, defaults included) comes
-                    // back with the insert: it is what the record set holds from now on, and
-                    // what a later save compares with.
-                    if (m_insertReturnsRow)
-                        sql += QStringLiteral(" RETURNING ") + returnedColumns.join(QStringLiteral(", "));
-                    else if (wantId)
-                        sql += QStringLiteral(" RETURNING ") + identity->name;
-                    Query& q = statement(sql);
+                    if (filled != lastFilled || wantId != lastWantId || lastInsert.isEmpty()) {
+                        QStringList columns;
+                        for (int f = 0; f < m_fields.size(); ++f)
+                            if (filled[f])
+                                columns << m_fields[f];
+                        sql = QStringLiteral("INSERT INTO ") + table->name;
+                        if (columns.isEmpty())
+                            sql += QStringLiteral(" DEFAULT VALUES");
+                        else
+                            sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                                + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
+                        // What the table made of the row (its identity, defaults included) comes
+                        // back with the insert: it is what the record set holds from now on, and
+                        // what a later save compares with. Without it, just the identity.
+                        if (m_insertReturnsRow)
+                            sql += QStringLiteral(" RETURNING ") + returnedColumns.join(QStringLiteral(", "));
+                        else if (wantId)
+                            sql += dialect.returning(identity->name);
+                        lastFilled = filled;
+                        lastWantId = wantId;
+                        lastInsert = sql;
+                        lastQuery = &statement(sql);
+                    } else {
+                        sql = lastInsert;
+                    }
+                    Query& q = *lastQuery;
                     q.bindAll(bound).exec();
                     if (!m_insertReturnsRow) {
                         if (wantId)
