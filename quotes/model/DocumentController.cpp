@@ -1113,7 +1113,25 @@ bool DocumentController::saveComponents()
     if (at >= 0 && at < m_components->recordCount())
         setCurrentComponent(at);
     Q_EMIT stateChanged();
+    if (m_componentsSaved)
+        m_componentsSaved();
     return true;
+}
+
+void DocumentController::reloadCurrentItem()
+{
+    const int row = currentItem();
+    if (row < 0 || m_editing)
+        return;
+    ++m_quiet;
+    try {
+        m_items->reloadRecord(row);
+    } catch (const DbError& e) {
+        m_messages.error(e.message());
+    }
+    --m_quiet;
+    m_documentComponentsRead = false;
+    Q_EMIT itemChanged();
 }
 
 void DocumentController::cancelComponents()

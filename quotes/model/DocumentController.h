@@ -135,6 +135,11 @@ public:
     bool saveComponents();
     void cancelComponents();
     bool moveComponent(int delta);
+    // Called after each save of the component list (the item's price worked out again from its
+    // components by whoever hosts the cost build-up).
+    void setComponentsSavedHandler(std::function<void()> handler) { m_componentsSaved = std::move(handler); }
+    // The current item read again from the database (its price changed elsewhere).
+    void reloadCurrentItem();
 
     static constexpr const char* kNothingToDelete = "没有可删除的数据！";
     static constexpr const char* kDeleteQuestion = "删除操作不可恢复，您确定要删除当前记录吗？";
@@ -191,6 +196,7 @@ private:
     db::CurrentRecord m_currentComponent;
     numbering::TkxRecNo m_recNo;
     QString m_lineFormula;
+    std::function<void()> m_componentsSaved;
     // Components of unsaved items, by the item's row (followed through sorts; gone with the row).
     QList<QPair<QPersistentModelIndex, QList<QVariantMap>>> m_pendingComponents;
     QString m_listCode; // set: the list shows just this document

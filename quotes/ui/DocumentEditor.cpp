@@ -14,6 +14,9 @@
 #include "kernel/session/Messages.h"
 #include "kernel/windows/ImportWindow.h"
 #include "masters/ui/MasterForms.h"
+#include "quotes/buildup/ui/BuildUpSheetWidget.h"
+#include "quotes/buildup/ui/HousingDialog.h"
+#include "quotes/buildup/ui/RateDialog.h"
 #include "quotes/picker/GoodsPicker.h"
 #include "quotes/picker/GoodsPickerModel.h"
 #include "quotes/ui/ItemImportDialog.h"
@@ -514,10 +517,26 @@ QWidget* DocumentEditor::buildLines()
         detail->addTab(page, QStringLiteral("项目细节"));
 
         m_buildUpPage = new QWidget(detail);
-        m_buildUpPage->setObjectName(QStringLiteral("tsPlusCharge"));
-        new QVBoxLayout(m_buildUpPage);
-        if (k.hasBuildUp)
+        m_buildUpPage->setObjectName(QStringLiteral("tsPlusChargePage"));
+        auto* buildUpLayout = new QVBoxLayout(m_buildUpPage);
+        buildUpLayout->setContentsMargins(2, 2, 2, 2);
+        if (k.hasBuildUp) {
+            m_buildUp = new buildup::BuildUpSheetWidget(
+                m_services.db, m_services.session, m_services.messages, m_services.noAuthority, m_buildUpPage);
+            buildUpLayout->addWidget(m_buildUp);
             detail->addTab(m_buildUpPage, QStringLiteral("附加费用"));
+            // "汇算 &S" of the item detail: the item's price from its components, also worked
+            // out after every save of the component list.
+            connect(add(QStringLiteral("汇算 &S"), "btnCalcQuoItem", "accessories-calculator"), &QAction::triggered, this,
+                [this] { m_buildUp->sheet().recalculateItemPrice(); });
+            c->setComponentsSavedHandler([this] { m_buildUp->sheet().recalculateItemPrice(); });
+            connect(m_buildUp, &buildup::BuildUpSheetWidget::itemPriceChanged, c, &DocumentController::reloadCurrentItem);
+            connect(&m_buildUp->sheet(), &buildup::BuildUpSheet::stateChanged, this, &DocumentEditor::updateState);
+            connect(c, &DocumentController::itemChanged, this, &DocumentEditor::showBuildUp);
+            connect(c, &DocumentController::currentChanged, this, &DocumentEditor::showBuildUp);
+            connect(
+                c, &DocumentController::stateChanged, this, [this] { m_buildUp->setDocumentEditing(m_controller->isEditing()); });
+        }
 
         if (k.hasPictures) {
             auto* pictures = new QWidget(detail);
@@ -681,18 +700,28 @@ QWidget* DocumentEditor::buildGroups()
         = new QListWidgetItem(QIcon::fromTheme(QStringLiteral("view-list-tree")), QStringLiteral("壳体类别"), itemList);
     if (!m_services.host || !m_services.host->hasTypeDict())
         housingTypes->setFlags(housingTypes->flags() & ~Qt::ItemIsEnabled);
-    // The housing catalogue and the rates come with the cost build-up.
-    for (const QString& later : {QStringLiteral("壳体资料"), QStringLiteral("附加费率")}) {
-        auto* entry = new QListWidgetItem(QIcon::fromTheme(QStringLiteral("view-list-details")), later, itemList);
-        entry->setFlags(entry->flags() & ~Qt::ItemIsEnabled);
-    }
-    connect(itemList, &QListWidget::itemActivated, this, [this, housingTypes](QListWidgetItem* entry) {
-        if (entry != housingTypes)
-            return;
-        if (m_services.noAuthority && m_services.noAuthority(QStringLiteral("Y01Y01A3B01"), true))
-            return;
-        if (m_services.host)
-            m_services.host->showTypeDict(QStringLiteral("壳体"));
+    // The housing catalogue and the rate sets, both managed in their modal windows.
+    auto* housings
+        = new QListWidgetItem(QIcon::fromTheme(QStringLiteral("view-list-details")), QStringLiteral("壳体资料"), itemList);
+    auto* rates
+        = new QListWidgetItem(QIcon::fromTheme(QStringLiteral("view-list-details")), QStringLiteral("附加费率"), itemList);
+    connect(itemList, &QListWidget::itemActivated, this, [this, housingTypes, housings, rates](QListWidgetItem* entry) {
+        auto refused
+            = [this](const char* code) { return m_services.noAuthority && m_services.noAuthority(QLatin1String(code), true); };
+        if (entry == housingTypes) {
+            if (!refused("Y01Y01A3B01") && m_services.host)
+                m_services.host->showTypeDict(QStringLiteral("壳体"));
+        } else if (entry == housings) {
+            if (refused("Y01Y01A3B02"))
+                return;
+            buildup::HousingDialog dialog(m_services.db, m_services.messages, m_services.noAuthority, false, this);
+            dialog.exec();
+        } else if (entry == rates) {
+            if (refused("Y01Y01A3B03"))
+                return;
+            buildup::RateDialog dialog(m_services.db, m_services.messages, m_services.noAuthority, false, this);
+            dialog.exec();
+        }
     });
     if (!itemList->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, itemList))
         connect(itemList, &QListWidget::itemClicked, itemList, &QListWidget::itemActivated);
@@ -838,6 +867,12 @@ void DocumentEditor::importItemWorkbook()
         return appended > 0;
     });
     window.exec();
+}
+
+void DocumentEditor::showBuildUp()
+{
+    if (m_buildUp)
+        m_buildUp->setItem(m_controller->code(), m_controller->currentItemId(), m_controller->isEditing());
 }
 
 void DocumentEditor::updateState()

@@ -28,6 +28,10 @@ namespace lumeno::forms {
 class FormEditors;
 }
 
+namespace lumeno::quotes::buildup {
+class BuildUpSheetWidget;
+}
+
 namespace lumeno::quotes {
 
 class GoodsPickerLink;
@@ -47,6 +51,7 @@ public:
     // The page "附加费用" of "项目参数": where the cost build-up sheet is hosted, for the
     // current item (itemChanged of the controller).
     QWidget* buildUpPage() const { return m_buildUpPage; }
+    buildup::BuildUpSheetWidget* buildUp() const { return m_buildUp; }
 
     // View from a search: just that document.
     bool showOnly(const QString& code) { return m_controller->showOnly(code); }
@@ -69,6 +74,7 @@ private:
     void exportItemWorkbook();
     // "从Excel导入项目": items (and their components) of a workbook as unsaved rows.
     void importItemWorkbook();
+    void showBuildUp(); // the current item handed to the build-up sheet
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     forms::FormServices m_services;
@@ -81,6 +87,7 @@ private:
     QTabWidget* m_itemPages = nullptr;
     QWidget* m_componentPane = nullptr;
     QWidget* m_buildUpPage = nullptr;
+    buildup::BuildUpSheetWidget* m_buildUp = nullptr;
     QList<QToolButton*> m_pictures;
     QList<QWidget*> m_attachmentButtons;
     QLabel* m_recNo = nullptr;

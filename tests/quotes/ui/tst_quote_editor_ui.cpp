@@ -6,6 +6,8 @@
 #include "kernel/db/Database.h"
 #include "kernel/forms/ui/FormEditors.h"
 #include "kernel/grid/DataGrid.h"
+#include "kernel/windows/ImportWindow.h"
+#include "quotes/buildup/ui/BuildUpSheetWidget.h"
 #include "quotes/search/DocumentSearchForm.h"
 #include "quotes/ui/DocumentEditor.h"
 #include "reports/preview/ReportPreview.h"
@@ -17,11 +19,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <cmath>
 
 using namespace lumeno;
 
@@ -64,6 +72,40 @@ private Q_SLOTS:
         QVERIFY(editor->action(QStringLiteral("btnPrint"))->menu()->actions().size() >= 1);
         QCoreApplication::processEvents();
         test::screenshot(main, QStringLiteral("quote-editor.png"));
+
+        // A component saved: the item's price is worked out again from its components.
+        {
+            db::Database& db = app.shell->context().db();
+            QVERIFY(c.editComponents());
+            c.components().setValue(0, QStringLiteral("QuosPrice"), 100);
+            c.components().setValue(0, QStringLiteral("QuosNumber"), 2);
+            QVERIFY(c.saveComponents());
+            const double expected
+                = db.scalar(QStringLiteral("SELECT SUM(QuosPrice * QuosNumber) FROM TQuos WHERE ItemID = ?"), {c.currentItemId()})
+                      .toDouble();
+            QCOMPARE(c.itemValue(QStringLiteral("QuosPrice")).toDouble(), std::round(expected * 100) / 100);
+        }
+
+        // The build-up sheet of the current item: a row from the default rates, worked out,
+        // with how each amount came about.
+        quotes::buildup::BuildUpSheetWidget* buildUp = editor->buildUp();
+        QVERIFY(buildUp);
+        auto* detail = qobject_cast<QTabWidget*>(editor->buildUpPage()->parentWidget()->parentWidget());
+        QVERIFY(detail);
+        auto* itemPages = qobject_cast<QTabWidget*>(detail->parentWidget()->parentWidget());
+        QVERIFY(itemPages);
+        itemPages->setCurrentWidget(detail);
+        detail->setCurrentWidget(editor->buildUpPage());
+        QVERIFY(buildUp->sheet().newRow());
+        QVERIFY(buildUp->sheet().isEditing());
+        QVERIFY2(buildUp->sheet().recalculate(), qPrintable(app.messages.lastText()));
+        if (buildUp->sheet().isEditing())
+            QVERIFY(buildUp->sheet().save());
+        QVERIFY(buildUp->sheet().explain());
+        QVERIFY(!buildUp->explanationView()->toPlainText().isEmpty());
+        QCoreApplication::processEvents();
+        test::screenshot(main, QStringLiteral("quote-buildup.png"));
+        itemPages->setCurrentIndex(0);
 
         // Print menu 5 prints the quote shown, with its items and components.
         QAction* quoteEntry = editor->action(QStringLiteral("btnPrint"))->menu()->actions().value(1);
@@ -118,6 +160,37 @@ private Q_SLOTS:
         QCOMPARE(c.headers().recordCount(), 1);
         QCOMPARE(c.code(), chosen);
         test::screenshot(main, QStringLiteral("quote-editor-view.png"));
+
+        // The items with their components out to a workbook, and into a new quote through the
+        // mapping window: unsaved rows until Save.
+        QVERIFY(enabled("btnExportQuoItemTree") && !enabled("btnImportQuoItem"));
+        QTemporaryDir dir;
+        const QString workbook = dir.filePath(QStringLiteral("items.xlsx"));
+        app.messages.answerFile(workbook);
+        editor->action(QStringLiteral("btnExportQuoItemTree"))->trigger();
+        QVERIFY2(QFileInfo::exists(workbook), qPrintable(app.messages.lastText()));
+        const int exportedItems = c.items().recordCount();
+        QVERIFY(c.newDocument());
+        QVERIFY(enabled("btnImportQuoItem") && !enabled("btnExportQuoItemTree"));
+        app.messages.answerFile(workbook);
+        bool windowSeen = false;
+        QTimer::singleShot(0, main, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<windows::ImportWindow*>(w)) {
+                    windowSeen = true;
+                    window->resize(560, 520);
+                    test::screenshot(window, QStringLiteral("quote-import-items.png"));
+                    window->importRows();
+                }
+        });
+        editor->action(QStringLiteral("btnImportQuoItem"))->trigger();
+        QVERIFY(windowSeen);
+        QVERIFY2(app.messages.lastText().startsWith(QStringLiteral("已导入 %1 个项目").arg(exportedItems)),
+            qPrintable(app.messages.lastText()));
+        QCOMPARE(c.items().recordCount(), exportedItems);
+        QCOMPARE(c.items().rowState(0), db::RecordSet::RowState::Inserted);
+        QVERIFY(c.components().recordCount() > 0); // the first item's components, held for Save
+        c.cancel();
 
         // A new quote typed through the page's editors.
         QVERIFY(c.newDocument());
