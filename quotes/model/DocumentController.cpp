@@ -79,6 +79,11 @@ DocumentController::DocumentController(
 
 DocumentController::~DocumentController() = default;
 
+bool DocumentController::busy() const
+{
+    return m_editing || m_componentsEditing || (m_sheetsEditing && m_sheetsEditing());
+}
+
 bool DocumentController::denied(const QString& code, bool logged) const
 {
     return !code.isEmpty() && m_noAuthority && m_noAuthority(code, logged);
@@ -99,6 +104,8 @@ void DocumentController::openList(const QString& extraCondition, const QVariantL
     sql += extraCondition;
     values += extraValues;
     sql += QStringLiteral(" ORDER BY TQuo.QuoDate DESC, TQuo.QuoID DESC");
+    if (m_kind.listLimit > 0)
+        sql += m_db.dialect().limit(m_kind.listLimit); // older ones are reached through the search
     ++m_quiet;
     m_headers->close();
     m_headers->setQuery(sql, values);
@@ -126,6 +133,10 @@ void DocumentController::open()
 
 bool DocumentController::showOnly(const QString& code)
 {
+    if (m_sheetsEditing && m_sheetsEditing()) {
+        m_messages.information(QStringLiteral("当前单据的附属记录正在编辑，请先保存或取消后再显示所选单据。"));
+        return false;
+    }
     if (m_editing || m_componentsEditing) {
         if (!m_messages.question(QStringLiteral("当前单据尚未保存，放弃所做的修改并显示所选单据吗？")))
             return false;
@@ -152,7 +163,7 @@ bool DocumentController::showOnly(const QString& code)
 
 bool DocumentController::locate(const QString& code)
 {
-    if (m_editing || m_componentsEditing)
+    if (busy())
         return false;
     const int row = m_headers->locate(kCode, code);
     if (row < 0)
@@ -163,7 +174,7 @@ bool DocumentController::locate(const QString& code)
 
 void DocumentController::setCurrent(int row)
 {
-    if (m_editing || m_componentsEditing)
+    if (busy())
         return;
     if (row < 0 || row >= m_headers->recordCount() || row == current())
         return;
@@ -200,7 +211,7 @@ void DocumentController::last()
 
 void DocumentController::refresh()
 {
-    if (m_editing || m_componentsEditing || denied(m_kind.refreshCode))
+    if (busy() || denied(m_kind.refreshCode))
         return;
     // The list read again; the document shown stays shown where it still is.
     ++m_quiet;
@@ -236,7 +247,7 @@ bool DocumentController::isReadOnly(const QString& column) const
         return true;
     static const QStringList fixed = {QStringLiteral("QuoACode"), QStringLiteral("QuoDate"), QStringLiteral("QuoMaker"),
         QStringLiteral("Auditer"), QStringLiteral("AuditDate"), QStringLiteral("QuoUpDateMen"), QStringLiteral("QuoUpDateDate"),
-        QStringLiteral("QuoFlag"), QStringLiteral("BillClientCode")};
+        QStringLiteral("QuoFlag"), QStringLiteral("BillClientCode"), QStringLiteral("ClientFax")};
     return fixed.contains(column, Qt::CaseInsensitive);
 }
 
@@ -245,6 +256,18 @@ void DocumentController::setValue(const QString& column, const QVariant& v)
     if (current() < 0 || isReadOnly(column) || m_headers->fieldIndex(column) < 0)
         return;
     m_headers->setValue(current(), column, v);
+    // The partner's fax is shown from the partner: it follows the name typed or chosen.
+    if (column.compare(QStringLiteral("ClientName"), Qt::CaseInsensitive) == 0
+        && m_headers->fieldIndex(QStringLiteral("ClientFax")) >= 0) {
+        QVariant fax;
+        try {
+            fax = m_db.scalar(QStringLiteral("SELECT ClientFax FROM TClient WHERE ClientName = ? ORDER BY ClientCode"),
+                {v.toString().trimmed()});
+        } catch (const DbError&) {
+        }
+        m_headers->setStoredValue(current(), QStringLiteral("ClientFax"), fax);
+        Q_EMIT currentChanged();
+    }
 }
 
 void DocumentController::setEditing(bool on)
@@ -267,7 +290,7 @@ bool DocumentController::numberTaken(const QString& number)
 
 bool DocumentController::newDocument()
 {
-    if (m_editing || m_componentsEditing || denied(m_kind.newCode))
+    if (busy() || denied(m_kind.newCode))
         return false;
     const QDate date = m_session.YeWuDate.isValid() ? m_session.YeWuDate.date() : QDate::currentDate();
     QString number;
@@ -291,7 +314,7 @@ bool DocumentController::newDocument()
 
 bool DocumentController::edit()
 {
-    if (m_editing || m_componentsEditing || denied(m_kind.editCode))
+    if (busy() || denied(m_kind.editCode))
         return false;
     if (current() < 0 || isEmptyValue(value(kCode)))
         return false;
@@ -550,7 +573,7 @@ void DocumentController::cancel()
 
 bool DocumentController::remove()
 {
-    if (m_editing || m_componentsEditing)
+    if (busy())
         return false;
     const QString number = code();
     if (current() < 0 || number.isEmpty()) {
@@ -570,6 +593,12 @@ bool DocumentController::remove()
         m_db.exec(QStringLiteral("DELETE FROM TQuos WHERE QuosACode = ?"), {number});
         m_db.exec(QStringLiteral("DELETE FROM TQuo WHERE QuoACode = ?"), {number});
         m_db.exec(QStringLiteral("DELETE FROM TPlusCharge WHERE QuosACode = ?"), {number});
+        // the rows other modules keep under the document (a contract's payments and warnings)
+        for (const QString& table : std::as_const(m_kind.dependentTables)) {
+            if (!m_db.schema()->table(table))
+                throw DbError(QStringLiteral("表 %1 不在账套结构中").arg(table));
+            m_db.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE QuoACode = ?"), {number});
+        }
         transaction.commit();
     } catch (const DbError& e) {
         m_messages.error(QStringLiteral("删除失败：") + e.message());
@@ -588,7 +617,7 @@ bool DocumentController::remove()
 
 bool DocumentController::audit()
 {
-    if (m_editing || m_componentsEditing || denied(m_kind.auditCode))
+    if (busy() || denied(m_kind.auditCode))
         return false;
     const QString number = code();
     bool stored = false;
@@ -662,7 +691,7 @@ bool DocumentController::copyTo(const QString& targetFlag)
     const QString source = code();
     if (current() < 0 || source.isEmpty())
         return false;
-    if (m_editing || m_componentsEditing) {
+    if (busy()) {
         m_messages.information(QStringLiteral("当前单据正在编辑，请先保存或取消后再复制。"));
         return false;
     }
@@ -895,7 +924,7 @@ bool DocumentController::moveLine(RecordSet& lines, CurrentRecord& at, int delta
 
 bool DocumentController::moveItem(int delta)
 {
-    if (m_editing || m_componentsEditing || delta == 0)
+    if (busy() || delta == 0)
         return false;
     const QVariant moved = currentItemId();
     if (!moveLine(*m_items, m_currentItem, delta > 0 ? 1 : -1))
@@ -1039,7 +1068,7 @@ bool DocumentController::newComponent()
 
 bool DocumentController::editComponents()
 {
-    if (m_editing || m_componentsEditing || denied(m_kind.componentEditCode))
+    if (busy() || denied(m_kind.componentEditCode))
         return false;
     if (!currentItemId().isValid()) {
         m_messages.information(QString::fromUtf8(kItemNotSaved));
@@ -1145,7 +1174,7 @@ void DocumentController::cancelComponents()
 
 bool DocumentController::moveComponent(int delta)
 {
-    if (m_editing || m_componentsEditing || delta == 0)
+    if (busy() || delta == 0)
         return false;
     const int row = currentComponent();
     const QVariant moved = row >= 0 ? m_components->value(row, kLineId) : QVariant();
@@ -1164,7 +1193,7 @@ bool DocumentController::moveComponent(int delta)
 DocumentActions DocumentController::actions() const
 {
     DocumentActions a;
-    const bool browse = !m_editing && !m_componentsEditing;
+    const bool browse = !busy();
     const bool shown = current() >= 0;
     a.newRecord = a.refresh = browse;
     a.edit = a.remove = browse && shown;
@@ -1179,7 +1208,7 @@ DocumentActions DocumentController::actions() const
     a.auditCaption = isEmptyValue(value(kAuditor)) ? QStringLiteral("审核 &A") : QStringLiteral("反审 &A");
     // Components: only for a stored item, and not while the header is edited.
     const bool itemStored = currentItemId().isValid();
-    const bool componentBrowse = !m_editing && !m_componentsEditing && m_items->recordCount() > 0;
+    const bool componentBrowse = !busy() && m_items->recordCount() > 0;
     a.componentNew = (componentBrowse || m_componentsEditing) && itemStored;
     a.componentDelete = (componentBrowse || m_componentsEditing) && itemStored && currentComponent() >= 0;
     a.componentEdit = componentBrowse && itemStored;

@@ -22,7 +22,8 @@ struct DocumentKind {
     // grids, print menus, report datasets
     int itemGridId = 15;
     int componentGridId = 16; // its formula is the line formula applied at Save
-    int captionGridId = 12; // captions of the delivery, payment and custom fields
+    int captionGridId = 12; // captions of the custom fields
+    int deliveryCaptionGridId = 12; // captions of the delivery and payment fields
     int printId = 5;
     int componentPrintId = 6;
     QString headerDataset; // "报价列表"
@@ -48,6 +49,16 @@ struct DocumentKind {
     QString typeList; // DicOther type of QuoType: "报价类别"
     QString stateList; // DicOther type of QuoEstate: "报价状态"
     QString copiedToOther; // shown after Copy into the other kind
+    QString itemFormulaMissing; // at creation, when the item grid has no formula
+    QString lineFormulaMissing; // at creation, when the component grid has no formula
+
+    // the base-data group bar: its items' codes, and the title of the employee list
+    QString baseDataCodePrefix; // "Y01Y01A2B": items 01 to 08
+    QString employeeTitle; // "企业资料管理 - [雇员资料]"
+    struct BaseDataEntry {
+        QString caption, code, otherType;
+    };
+    QList<BaseDataEntry> extraBaseData; // after the currency items, before the employees
 
     // sheets and panes
     bool hasComponents = true;
@@ -56,8 +67,18 @@ struct DocumentKind {
     bool hasPictures = true; // "项目图片" on "项目参数"
     QString itemDetailSetting; // "Y01QP001": the item-detail sheet shown
     QString componentSetting; // "Y01QP002": the component pane shown
+    bool hasContacts = false; // the partner's contact, its phones and fax on the basic sheet
+    // Sheets of the header hosted for another module, after "基本信息", in this order; the
+    // editor asks its sheet factory for them.
+    QStringList extraSheets;
+    // Tables holding rows of a document by its number (QuoACode), deleted with it.
+    QStringList dependentTables;
+
+    // the list
+    int listLimit = 0; // the most recent documents only; 0: all
 
     static DocumentKind quote();
+    static DocumentKind contract();
 };
 
 } // namespace lumeno::quotes
