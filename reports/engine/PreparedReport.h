@@ -20,6 +20,10 @@ namespace lumeno::reports {
 struct TextLine {
     QString text;
     QPointF origin; // mm: left end of the baseline
+    // The line's box: from ascent mm above the baseline to descent mm below it, where the next
+    // line begins. A text split between pages is split between such boxes.
+    double ascent = 0;
+    double descent = 0;
     bool operator==(const TextLine&) const = default;
 };
 

@@ -42,6 +42,7 @@ struct CompiledBand {
     int masterKeyField = -1; // DetailData
     int detailKeyField = -1;
     bool hasAggregates = false;
+    bool splits = false; // holds a text that may grow: continues on the next page where the page ends
     Block* block = nullptr; // master, group and detail bands
     DetailBlock* detail = nullptr; // detail bands
     int groupIndex = -1; // group headers and footers, 0 outermost
@@ -168,18 +169,38 @@ struct Patch {
     Qt::Alignment alignment;
     bool wordWrap = true;
     QString where;
+    // A text split between pages: each part keeps the box of the whole text, relative to its own
+    // top, and shows the lines of the whole that fall into it.
+    double wholeTop = 0;
+    double wholeHeight = -1; // less than 0: the text is whole
 };
 
 // A band rendered at the origin, before it is placed on a page.
 struct Content {
+    // An object of the band and how it may be divided where a page ends.
+    struct Piece {
+        enum class Kind {
+            Lines, // a text: between its lines
+            Cut, // lines and rectangles: anywhere
+            Whole, // pictures and barcodes: not at all
+        };
+        Kind kind = Kind::Whole;
+        double top = 0; // what it covers, frames and fills included
+        double bottom = 0;
+        qsizetype firstItem = 0; // its primitives
+        qsizetype endItem = 0;
+    };
+
     double height = 0;
     QList<PagePrimitive> items;
+    QList<Piece> pieces;
 };
 
 // Where an object of a band ended up: an object below a text that grew (and across from it)
 // moves down by as much, so that a long remark pushes the signatures down instead of printing
 // over them.
 struct PlacedObject {
+    ObjectKind kind = ObjectKind::Text;
     QRectF rect; // as designed
     double grown = 0; // how much taller the text became
     qsizetype firstItem = 0; // its primitives in the content
@@ -207,6 +228,65 @@ void translate(PagePrimitive& p, double dx, double dy)
         l.origin += d;
     if (!p.path.isEmpty())
         p.path.translate(d);
+}
+
+// Where a band's content may end on this page, at limit or above: between the lines of its
+// texts, across its lines and rectangles, above its pictures and barcodes. 0 when nothing of it
+// can stay on the page.
+double breakAt(const Content& c, double limit)
+{
+    using Kind = Content::Piece::Kind;
+    double at = qMin(limit, c.height);
+    // Moving the break above one object can bring it into another: until nothing is crossed.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const Content::Piece& piece : c.pieces) {
+            if (piece.kind == Kind::Cut || piece.top >= at - kEpsilon || piece.bottom <= at + kEpsilon)
+                continue;
+            double to = piece.top;
+            if (piece.kind == Kind::Lines) {
+                // Above the first line that does not end above the break; its whole box, frame
+                // and padding included, when that is its first line.
+                to = at;
+                for (qsizetype k = piece.firstItem; k < piece.endItem; ++k) {
+                    const PagePrimitive& p = c.items.at(k);
+                    if (p.kind != PagePrimitive::Kind::Text)
+                        continue;
+                    for (qsizetype i = 0; i < p.lines.size(); ++i) {
+                        const TextLine& l = p.lines.at(i);
+                        if (l.origin.y() + l.descent > at + kEpsilon) {
+                            to = i == 0 ? piece.top : l.origin.y() - l.ascent;
+                            break;
+                        }
+                    }
+                }
+            }
+            if (to < at - kEpsilon) {
+                at = qMax(0.0, to);
+                moved = true;
+            }
+        }
+    }
+    return at;
+}
+
+// Whether the content above the break shows anything of its own: a line of text, a picture or
+// a barcode; not only space, rules and frames.
+bool holdsSomething(const Content& c, double at)
+{
+    for (const Content::Piece& piece : c.pieces) {
+        if (piece.kind == Content::Piece::Kind::Whole && piece.bottom <= at + kEpsilon)
+            return true;
+        if (piece.kind != Content::Piece::Kind::Lines || piece.top >= at)
+            continue;
+        for (qsizetype k = piece.firstItem; k < piece.endItem; ++k) {
+            for (const TextLine& l : c.items.at(k).lines) {
+                if (l.origin.y() + l.descent <= at + kEpsilon)
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 QString where(const CompiledBand* band, const ReportObject* object)
@@ -266,6 +346,7 @@ private:
     void placeLabel(CompiledBand* band);
     void closeLabelRow();
     void placeContent(CompiledBand* band, Content content, double x, double y, double width, double clipBottom);
+    Content splitOff(Content& content, double at);
     Content render(CompiledBand* band);
     void renderObjects(const QList<CompiledObject>& objects, const CompiledBand* band, Content& c);
     QString evaluateText(const TextTemplate& text, const QString& format, const QString& at, Patch* patch);
@@ -656,8 +737,11 @@ void Preparer::compile()
         }
     }
     for (const auto& b : m_bands) {
-        for (const ReportObject& o : b->band->objects)
+        for (const ReportObject& o : b->band->objects) {
             b->objects << compileObject(o, b.get());
+            if (o.kind == ObjectKind::Text && o.canGrow)
+                b->splits = true;
+        }
     }
     for (const ReportObject& o : m_template.pageObjects)
         m_pageObjects << compileObject(o, nullptr);
@@ -900,9 +984,26 @@ void Preparer::renderObjects(const QList<CompiledObject>& objects, const Compile
             break;
         }
         }
-        placed << PlacedObject{o.rect.normalized(), grown, firstItem, c.items.size()};
+        placed << PlacedObject{o.kind, o.rect.normalized(), grown, firstItem, c.items.size()};
     }
     moveBelowGrownTexts(placed, designedHeight, c);
+    for (const PlacedObject& p : std::as_const(placed)) {
+        if (p.firstItem == p.endItem)
+            continue;
+        Content::Piece piece;
+        piece.kind = p.kind == ObjectKind::Text                        ? Content::Piece::Kind::Lines
+            : p.kind == ObjectKind::Line || p.kind == ObjectKind::Rect ? Content::Piece::Kind::Cut
+                                                                       : Content::Piece::Kind::Whole;
+        piece.top = c.items.at(p.firstItem).rect.top();
+        piece.bottom = c.items.at(p.firstItem).rect.bottom();
+        for (qsizetype k = p.firstItem; k < p.endItem; ++k) {
+            piece.top = qMin(piece.top, c.items.at(k).rect.top());
+            piece.bottom = qMax(piece.bottom, c.items.at(k).rect.bottom());
+        }
+        piece.firstItem = p.firstItem;
+        piece.endItem = p.endItem;
+        c.pieces << piece;
+    }
 }
 
 void moveBelowGrownTexts(QList<PlacedObject>& placed, double designedHeight, Content& c)
@@ -978,6 +1079,85 @@ void Preparer::placeContent(CompiledBand* band, Content content, double x, doubl
         }
         page.items << p;
     }
+}
+
+// Leaves in the content what lies above the break and returns the rest, moved up to start at 0.
+// A text across the break keeps its lines above it and hands the others on; lines and
+// rectangles across it are cut in two.
+Content Preparer::splitOff(Content& content, double at)
+{
+    Content head;
+    Content rest;
+    head.height = at;
+    rest.height = qMax(0.0, content.height - at);
+    auto add = [](Content& to, PagePrimitive p, double dy) {
+        translate(p, 0, dy);
+        to.items << std::move(p);
+    };
+    for (const Content::Piece& piece : std::as_const(content.pieces)) {
+        Content::Piece upper = piece;
+        upper.firstItem = head.items.size();
+        Content::Piece lower = piece;
+        lower.firstItem = rest.items.size();
+        const bool allAbove = piece.bottom <= at + kEpsilon;
+        const bool allBelow = !allAbove && piece.top >= at - kEpsilon;
+        for (qsizetype k = piece.firstItem; k < piece.endItem; ++k) {
+            const PagePrimitive& p = content.items.at(k);
+            if (allAbove || (!allBelow && p.rect.bottom() <= at + kEpsilon)) {
+                add(head, p, 0);
+                continue;
+            }
+            if (allBelow || p.rect.top() >= at - kEpsilon || p.kind == PagePrimitive::Kind::Image
+                || p.kind == PagePrimitive::Kind::Path) {
+                add(rest, p, -at);
+                continue;
+            }
+            PagePrimitive above = p;
+            PagePrimitive below = p;
+            above.rect.setBottom(at);
+            below.rect.setTop(at);
+            if (!p.clip.isEmpty()) {
+                above.clip.setBottom(qMin(above.clip.bottom(), at));
+                below.clip.setTop(qMax(below.clip.top(), at));
+            }
+            if (p.kind == PagePrimitive::Kind::Text) {
+                above.lines.removeIf([at](const TextLine& l) { return l.origin.y() + l.descent > at + kEpsilon; });
+                below.lines.removeIf([at](const TextLine& l) { return l.origin.y() + l.descent <= at + kEpsilon; });
+                if (p.patch >= 0) {
+                    // Both parts are completed from the whole text once the pages are counted.
+                    Patch& patch = m_patches[p.patch];
+                    if (patch.wholeHeight < 0)
+                        patch.wholeHeight = p.rect.height();
+                    Patch lowerPatch = patch;
+                    lowerPatch.wholeTop = patch.wholeTop - (at - p.rect.top());
+                    below.patch = int(m_patches.size());
+                    m_patches << lowerPatch;
+                }
+            } else if (p.kind == PagePrimitive::Kind::Line) {
+                const QLineF& l = p.line;
+                const double t = qBound(0.0, (at - l.p1().y()) / (l.p2().y() - l.p1().y()), 1.0);
+                const QPointF cut = l.pointAt(t);
+                const bool downwards = l.p1().y() <= l.p2().y();
+                above.line = downwards ? QLineF(l.p1(), cut) : QLineF(cut, l.p2());
+                below.line = downwards ? QLineF(cut, l.p2()) : QLineF(l.p1(), cut);
+                above.rect = QRectF(above.line.p1(), above.line.p2()).normalized();
+                below.rect = QRectF(below.line.p1(), below.line.p2()).normalized();
+            }
+            add(head, std::move(above), 0);
+            add(rest, std::move(below), -at);
+        }
+        upper.endItem = head.items.size();
+        lower.endItem = rest.items.size();
+        upper.bottom = qMin(piece.bottom, at);
+        lower.top = qMax(0.0, piece.top - at);
+        lower.bottom = piece.bottom - at;
+        if (upper.endItem > upper.firstItem)
+            head.pieces << upper;
+        if (lower.endItem > lower.firstItem)
+            rest.pieces << lower;
+    }
+    content = std::move(head);
+    return rest;
 }
 
 void Preparer::startPage()
@@ -1059,8 +1239,12 @@ void Preparer::placeBody(CompiledBand* band, bool dataRow)
         keep = data->band->height;
     }
     // A band that does not fit goes to a new page once; on a page that has nothing else it is
-    // cut at the page end instead, so that no band can make pages without end.
-    if (c.height + keep > room() + kEpsilon && pageHasBody()) {
+    // cut at the page end instead, so that no band can make pages without end. A band holding
+    // texts that grow (a contract's terms) is not moved but split: what fits of it stays on this
+    // page and the rest continues on the next ones, between lines of its texts.
+    const bool tooTall = c.height + keep > room() + kEpsilon;
+    const bool splitHere = band->splits && c.height > room() + kEpsilon && holdsSomething(c, breakAt(c, room()));
+    if (tooTall && !splitHere && pageHasBody()) {
         finishPage();
         startPage();
     }
@@ -1068,6 +1252,21 @@ void Preparer::placeBody(CompiledBand* band, bool dataRow)
         accumulate(band);
         if (band->hasAggregates)
             c = render(band);
+    }
+    while (band->splits && c.height > room() + kEpsilon) {
+        const double at = breakAt(c, room());
+        if (at <= kEpsilon || !holdsSomething(c, at)) {
+            if (!pageHasBody())
+                break; // not even a line of it fits on a page of its own: cut below
+            finishPage();
+            startPage();
+            continue;
+        }
+        Content rest = splitOff(c, at);
+        placeContent(band, std::move(c), m_printable.left(), m_y, m_printable.width(), m_footerTop);
+        finishPage();
+        startPage();
+        c = std::move(rest);
     }
     const bool firstOnPage = !pageHasBody();
     placeContent(band, c, m_printable.left(), m_y, m_printable.width(), m_footerTop);
@@ -1281,8 +1480,17 @@ void Preparer::patchTotalPages()
                     warn(QStringLiteral("%1：%2").arg(patch.where, e.message()));
                 }
             }
-            const QRectF box = p.rect;
-            p.lines = layoutText(s, p.font, box, patch.alignment, patch.wordWrap, false).lines;
+            if (patch.wholeHeight < 0) {
+                p.lines = layoutText(s, p.font, p.rect, patch.alignment, patch.wordWrap, false).lines;
+            } else {
+                // A part of a text split between pages: the lines of the whole that fall into it.
+                const QRectF whole(p.rect.left(), p.rect.top() + patch.wholeTop, p.rect.width(), patch.wholeHeight);
+                p.lines = layoutText(s, p.font, whole, patch.alignment, patch.wordWrap, false).lines;
+                p.lines.removeIf([&](const TextLine& l) {
+                    return l.origin.y() - l.ascent < p.rect.top() - kEpsilon
+                        || l.origin.y() + l.descent > p.rect.bottom() + kEpsilon;
+                });
+            }
             if (!p.clip.isEmpty())
                 p.lines.removeIf([&](const TextLine& l) { return l.origin.y() > p.clip.bottom(); });
             p.patch = -1;

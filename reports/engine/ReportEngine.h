@@ -11,7 +11,11 @@
 // footer closes the innermost group) and [MasterFooter]; the summary after the last block; the
 // page footer at the bottom of every page, its height kept free for it; the overlay and the page
 // objects over everything. Headers that repeat are printed again at the top of every page their
-// data runs onto. A band taller than the room a page offers is cut at the page end with a warning.
+// data runs onto. A band holding a text that may grow (canGrow) and taller than the rest of the
+// page is split where the page ends: between lines of its texts, across its lines and
+// rectangles, above its pictures and barcodes; the rest continues on the next pages under their
+// headers, however many it takes. Any other band that does not fit goes to the next page, and
+// one taller than the room a page offers is cut at the page end with a warning.
 //
 // Totals SUM/COUNT/AVG/MIN/MAX(expr, Band, Scope) add up the rows of the data band Band as they
 // are printed; they start again with the page (in page headers and footers), the group (in group

@@ -116,7 +116,7 @@ LaidOutText layoutText(
             x += innerWidthMm - m.width;
         if (m.text.isEmpty())
             continue;
-        out.lines << TextLine{m.text, QPointF(x, top + m.y + m.ascent)};
+        out.lines << TextLine{m.text, QPointF(x, top + m.y + m.ascent), m.ascent, m.height - m.ascent};
     }
     return out;
 }

@@ -2,7 +2,7 @@
 // would print them: every entry prepares on demo data without a warning, prints its rows and
 // keeps clear of the page footer; the quote (header repeated on every page, totals, amount in
 // words, components under their item), the contract (instalments, terms of any length before
-// the signatures), the cheque (one paper per page, amount and date in words, the figures in
+// the signatures, over as many pages as they take), the cheque (one paper per page, amount and date in words, the figures in
 // their boxes), labels and employee cards several to a page.
 
 #include "reports/engine/PrintSources.h"
@@ -400,6 +400,48 @@ private Q_SLOTS:
         QVERIFY(bottom(*clauses, QStringLiteral("Paragraph1")) - top(*clauses, QStringLiteral("Paragraph1")) > 20);
         QVERIFY(top(*clauses, QStringLiteral("Clause5")) >= bottom(*clauses, QStringLiteral("Paragraph1")) - kEpsilon);
         QCOMPARE(bandOrder(r.pages.last()).last(), QStringLiteral("Signatures"));
+    }
+
+    // Terms of several pages: the clauses continue from page to page between lines, every page
+    // with its footer, and the signatures follow the last line.
+    void theContractWithTermsOverSeveralPages()
+    {
+        QStringList paragraphs;
+        for (int n = 1; n <= 3; ++n) {
+            QStringList lines;
+            for (int i = 1; i <= 40; ++i)
+                lines << QStringLiteral(
+                    "%1.%2、供方应按需方确认的图纸和技术协议组织生产，出厂前通知需方验收，验收合格后方可发货。")
+                             .arg(n)
+                             .arg(i);
+            paragraphs << lines.join(u'\n');
+        }
+        db().exec(QStringLiteral("UPDATE TQuo SET QuoParagraph01 = ?, QuoParagraph02 = ?, QuoParagraph03 = ? WHERE QuoACode = ?"),
+            {paragraphs[0], paragraphs[1], paragraphs[2], kFirstContract});
+        const PreparedReport r = print(17, 1, {{QStringLiteral("QuoACode"), kFirstContract}});
+        QVERIFY2(r.warnings.isEmpty(), qPrintable(r.warnings.join(u'\n')));
+        const QString fault = layoutFault(r);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QStringList printed(3);
+        int clausePages = 0;
+        for (int p = 0; p < r.pageCount(); ++p) {
+            const PreparedPage& page = r.pages[p];
+            QCOMPARE(page.texts(QStringLiteral("PageNo")),
+                QStringList{QStringLiteral("第 %1 页 / 共 %2 页").arg(p + 1).arg(r.pageCount())});
+            if (page.placements(QStringLiteral("Clauses")).isEmpty())
+                continue;
+            ++clausePages;
+            for (int n = 0; n < 3; ++n)
+                printed[n] += page.texts(QStringLiteral("Paragraph%1").arg(n + 1)).join(QString());
+        }
+        QVERIFY2(clausePages >= 3, qPrintable(QString::number(clausePages)));
+        for (int n = 0; n < 3; ++n)
+            QCOMPARE(printed[n].remove(u'\n'), QString(paragraphs[n]).remove(u'\n'));
+        const PreparedPage& last = r.pages.last();
+        QCOMPARE(bandOrder(last).last(), QStringLiteral("Signatures"));
+        QVERIFY(top(last, QStringLiteral("Clause5")) >= bottom(last, QStringLiteral("Paragraph3")) - kEpsilon);
+        QVERIFY(last.placements(QStringLiteral("Signatures")).first().rect.top()
+            >= last.placements(QStringLiteral("Clauses")).first().rect.bottom() - kEpsilon);
     }
 
     void theChequeFillsItsPaper()

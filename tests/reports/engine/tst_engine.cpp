@@ -446,7 +446,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("what");
         QTest::newRow("band taller than a page") << "band";
-        QTest::newRow("text that grows beyond the page") << "text";
+        // A growing text continues on the next pages between its lines (tst_bandsplit); one
+        // whose single line is taller than a page has nowhere to be split.
+        QTest::newRow("text whose line is taller than a page") << "text";
         QTest::newRow("repeated header taller than a page") << "header";
         QTest::newRow("page footer taller than a page") << "footer";
     }
@@ -461,6 +463,7 @@ private Q_SLOTS:
         if (what == u"text") {
             ReportObject grow = text(QStringLiteral("Grow"), {0, 0, 100, 10}, QStringLiteral("[d.\"Text\"]"));
             grow.canGrow = true;
+            grow.font.size = 800; // 330 mm a line
             rows.objects << grow;
         } else {
             rows.objects << text(QStringLiteral("Short"), {0, 0, 100, 10}, QStringLiteral("行"));
