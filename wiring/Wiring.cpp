@@ -12,6 +12,7 @@
 #include "masters/ui/OtherDialog.h"
 #include "masters/ui/SmallDictDialog.h"
 #include "masters/ui/TypeDialog.h"
+#include "quotes/buildup/model/BuildUpPrint.h"
 #include "quotes/search/DocumentSearchForm.h"
 #include "quotes/ui/DocumentEditor.h"
 #include "registers/model/RegisterCatalogue.h"
@@ -196,6 +197,8 @@ void wireAll(shell::Shell& shell)
         return editor;
     };
     forms.registerTab(QStringLiteral("TfrmQuote"), quoteEditor);
+    // Prints of the cost build-up carry how each amount came about, wherever they are printed.
+    quotes::buildup::registerBuildUpPrinting();
     forms.registerTab(QStringLiteral("TfrmSeachQuote"), [quoteEditor](shell::AppContext& c, QWidget* parent) -> QWidget* {
         auto* search = new quotes::DocumentSearchForm(quotes::quoteSearchIds(), formServices(c, host.get()), {}, parent);
         search->setViewHandler([&c, search, quoteEditor](const QString& code) {

@@ -68,7 +68,16 @@ Sources quoteEditor()
         QStringLiteral("报价单"), QStringLiteral("报价列表"), QStringLiteral("报价项目"), QStringLiteral("报价项目构件"));
     s << detail(QStringLiteral("项目参数"), QStringLiteral("TPlusCharge"), QStringLiteral("QuosACode"),
         QStringLiteral("QuoACode"), QStringLiteral("ItemID"));
+    s << PrintSource{QString::fromUtf8(kBuildUpLinesDataset), buildUpLinesSelect(), {},
+        {QStringLiteral("TPlusCharge"), QStringLiteral("DicFjCaption")}, QStringLiteral("QuosACode, ItemID, LineNo"),
+        QStringLiteral("QuosACode"), QStringLiteral("QuoACode")};
     return s;
+}
+
+std::map<QString, PrintCompletion>& completions()
+{
+    static std::map<QString, PrintCompletion> all;
+    return all;
 }
 
 Sources contractEditor()
@@ -199,6 +208,40 @@ QVariant typedValue(const QString& text, db::ColumnType type, const QString& col
 
 } // namespace
 
+QString buildUpLinesSelect()
+{
+    // Column names are the table's own, numbered 1 ... 11; nothing here comes from outside.
+    QString caption, source, rate, amount, remark, numbers;
+    for (int line = 1; line <= 11; ++line) {
+        const QString when = QStringLiteral(" WHEN %1 THEN ").arg(line);
+        const QString two = QStringLiteral("%1").arg(line, 2, 10, QChar(u'0'));
+        caption += when + QStringLiteral("c.FjXM") + two;
+        source += when + QStringLiteral("c.FjLY") + two;
+        rate += when + (line == 1 ? QStringLiteral("NULL") : QStringLiteral("p.PP%1").arg(line));
+        amount += when + (line == 1 ? QStringLiteral("p.QuosCost") : QStringLiteral("p.PP%1Money").arg(line));
+        remark += when + QStringLiteral("p.Remark") + two;
+        numbers += (line > 1 ? QStringLiteral(" UNION ALL ") : QString()) + QStringLiteral("SELECT %1 AS LineNo").arg(line);
+    }
+    const QString pick = QStringLiteral("CASE n.LineNo");
+    return QStringLiteral("SELECT p.PcID, p.QuosACode, p.ItemID, n.LineNo, ") + pick + caption
+        + QStringLiteral(" END AS LineCaption, ") + pick + source + QStringLiteral(" END AS LineSource, ") + pick + rate
+        + QStringLiteral(" END AS LineRate, ") + pick + amount + QStringLiteral(" END AS LineAmount, ") + pick + remark
+        + QStringLiteral(" END AS LineRemark, CASE n.LineNo WHEN 4 THEN p.KeTi END AS LineHousing, "
+                         "CAST(NULL AS TEXT) AS LineExplanation FROM TPlusCharge p CROSS JOIN (")
+        + numbers + QStringLiteral(") n LEFT JOIN DicFjCaption c ON c.FjID = (SELECT MIN(FjID) FROM DicFjCaption)");
+}
+
+void setPrintCompletion(const QString& dataset, PrintCompletion completion)
+{
+    completions()[dataset] = std::move(completion);
+}
+
+PrintCompletion printCompletion(const QString& dataset)
+{
+    const auto it = completions().find(dataset);
+    return it == completions().end() ? PrintCompletion{} : it->second;
+}
+
 QList<int> printIds()
 {
     QList<int> ids;
@@ -277,6 +320,8 @@ PrintData::PrintData(db::Database& db, int printId, const QList<PrintFilter>& fi
         if (!s.order.isEmpty())
             sql += QStringLiteral(" ORDER BY ") + s.order;
         db::RecordSet& rs = open(db, sql, params);
+        if (const PrintCompletion complete = printCompletion(s.name))
+            complete(db, rs);
         if (!m_list)
             m_list = &rs;
         m_sources.publish(s.name, rs);

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,6 +34,19 @@ struct PrintSource {
     QString linkColumn;
     QString masterColumn;
 };
+
+// What a statement cannot give, filled in after a dataset was read (texts the program works out,
+// such as how each amount of a cost build-up came about). Registered by the module that knows
+// how, by dataset name; PrintData applies it to every dataset of that name it reads.
+using PrintCompletion = std::function<void(db::Database& db, db::RecordSet& rows)>;
+void setPrintCompletion(const QString& dataset, PrintCompletion completion);
+PrintCompletion printCompletion(const QString& dataset);
+
+// The lines of the quotes' cost build-ups, one row per item and line (1 ... 11): PcID,
+// QuosACode, ItemID, LineNo, LineCaption, LineSource, LineRate, LineAmount, LineRemark,
+// LineHousing, and LineExplanation (empty: filled in by the dataset's completion).
+QString buildUpLinesSelect();
+inline constexpr const char* kBuildUpLinesDataset = "附加费用明细";
 
 // Every print ID a form uses, ascending.
 QList<int> printIds();

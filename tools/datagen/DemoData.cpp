@@ -3,6 +3,7 @@
 #include "kernel/db/Database.h"
 #include "kernel/db/DbError.h"
 #include "kernel/db/Query.h"
+#include "quotes/buildup/model/BuildUpCalculator.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -367,7 +368,25 @@ DemoCounts generateDemoData(Database& db, const DemoOptions& o, const std::funct
                 QString::fromUtf8(kPeople[(n + 3) % kPeople.size()]), QStringLiteral("Admin"),
                 contract ? QStringLiteral("执行中") : QStringLiteral("跟进中")});
         }
+        // Cost build-ups for the items of the first quotes: the default rates, a housing, and
+        // the amounts worked out by the stored formulas, as the build-up sheet would.
+        QStringList builtUp;
+        for (int i = 1; i <= o.quotes && builtUp.size() < 10 && o.components > 0; ++i)
+            if (i % 4 != 0)
+                builtUp << QStringLiteral("DBJ") + QStringLiteral("%1").arg(base + i, 7, 10, QChar(u'0'));
+        for (const QString& code : std::as_const(builtUp))
+            db.exec(QStringLiteral(
+                        "INSERT INTO TPlusCharge (ItemID, QuosACode, PP2, PP3, PP6, PP7, PP9, PP10, PP4Money, KeTi, IsCalc2, "
+                        "IsCalc3, IsCalc5, IsCalc6, IsCalc7, IsCalc8, IsCalc9, IsCalc10, IsCalc11) SELECT q.QuosItemID, "
+                        "q.QuosACode, c.PP2, c.PP3, c.PP6, c.PP7, c.PP9, c.PP10, 100 + 10 * q.QuosShowID, ?, ?, ?, ?, ?, ?, ?, "
+                        "?, ?, ? FROM TQuos q CROSS JOIN (SELECT PP2, PP3, PP6, PP7, PP9, PP10 FROM DicCalc ORDER BY "
+                        "Tdefault DESC, CID")
+                    + db.dialect().limit(1) + QStringLiteral(") c WHERE q.QuosACode = ? AND q.ItemID = 0"),
+                {QStringLiteral("标准机箱/600x400/钣金"), true, true, true, true, true, true, true, true, true, code});
         tx.commit();
+        quotes::buildup::Calculator calculator(db);
+        for (const QString& code : std::as_const(builtUp))
+            calculator.recalculateQuote(code);
         counts.quotes = o.quotes;
         say(QStringLiteral("quotes and contracts: %1 with %2 lines").arg(o.quotes).arg(counts.lines));
     }

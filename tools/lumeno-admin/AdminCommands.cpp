@@ -9,6 +9,7 @@
 #include "kernel/exchange/ExportGrid.h"
 #include "kernel/exchange/ImportExcel.h"
 #include "kernel/session/AppHome.h"
+#include "quotes/buildup/model/BuildUpCalculator.h"
 #include "reports/engine/FunctionRegistry.h"
 #include "reports/engine/PrintSources.h"
 #include "reports/engine/ReportEngine.h"
@@ -55,6 +56,8 @@ const char* kUsage = "usage: lumeno-admin <command> [options]\n"
                      "                                         render entry M of print menu N into a PDF file, with the\n"
                      "                                         data the printing form publishes (its list narrowed by\n"
                      "                                         the filters, the company and the operator, Admin by default)\n"
+                     "  buildup --quote CODE [ACCOUNT SET]     work out the cost build-ups of a quote again with the\n"
+                     "                                         stored formulas and rates (all rows or none)\n"
                      "\n"
                      "ACCOUNT SET is --sqlite FILE, --pg CONNINFO or --home DIR (default: the home's default account set).\n"
                      "\n"
@@ -80,6 +83,7 @@ struct Options {
     QString pdf;
     QStringList filters;
     QString operatorName;
+    QString quote;
 };
 
 std::optional<Options> parse(const QStringList& args, QTextStream& err)
@@ -162,6 +166,9 @@ std::optional<Options> parse(const QStringList& args, QTextStream& err)
             o.filters << text;
         } else if (a == u"--operator") {
             if (!take(o.operatorName))
+                return std::nullopt;
+        } else if (a == u"--quote") {
+            if (!take(o.quote))
                 return std::nullopt;
         } else if (a == u"--goods" || a == u"--clients" || a == u"--quotes" || a == u"--lines" || a == u"--components"
             || a == u"--registers") {
@@ -279,6 +286,22 @@ int demoData(const Options& o, QTextStream& out)
     });
     out << "added " << c.goods << " goods, " << c.clients << " partners, " << c.quotes << " quotes and contracts with " << c.lines
         << " lines, " << c.registers << " register rows in " << timer.elapsed() / 1000.0 << " s\n";
+    return 0;
+}
+
+// The cost build-ups of a quote worked out again with the stored formulas (after the formulas
+// or rates changed, or for rows written by other means), all rows in one transaction.
+int recalculateBuildUp(const Options& o, QTextStream& out, QTextStream& err)
+{
+    if (o.quote.isEmpty()) {
+        err << "lumeno-admin: buildup needs --quote CODE\n";
+        return 2;
+    }
+    Database db(accountSetOf(o), &Schema::account());
+    openAccountSet(db);
+    quotes::buildup::Calculator calculator(db);
+    const int rows = calculator.recalculateQuote(o.quote);
+    out << "recalculated " << rows << " build-up rows of " << o.quote << "\n";
     return 0;
 }
 
@@ -536,6 +559,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return importGrid(*o, out, err);
         if (o->command == u"print")
             return printEntry(*o, out, err);
+        if (o->command == u"buildup")
+            return recalculateBuildUp(*o, out, err);
     } catch (const DbError& e) {
         err << "lumeno-admin: " << e.message() << "\n";
         return 1;

@@ -1,5 +1,6 @@
 // lumeno-admin: the administrators' command line front on the program's own kernel.
 
+#include "quotes/buildup/model/BuildUpPrint.h"
 #include "tools/lumeno-admin/AdminCommands.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,8 @@ int main(int argc, char* argv[])
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // Prints of the cost build-up carry how each amount came about, as in the program.
+    lumeno::quotes::buildup::registerBuildUpPrinting();
     QCoreApplication::setApplicationName(QStringLiteral("lumeno"));
     QCoreApplication::setOrganizationName(QStringLiteral("lumeno"));
     QStringList args = QCoreApplication::arguments();

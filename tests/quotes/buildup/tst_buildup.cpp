@@ -5,9 +5,13 @@
 // the rate and housing choices that reach the row only through Save, and the housing catalogue.
 
 #include "kernel/db/Query.h"
+#include "kernel/db/RecordSet.h"
+#include "quotes/buildup/model/BuildUpPrint.h"
 #include "quotes/buildup/model/BuildUpSheet.h"
 #include "quotes/buildup/model/HousingCatalogue.h"
 #include "quotes/buildup/model/RateSets.h"
+#include "reports/engine/PrintSources.h"
+#include "reports/engine/ReportEngine.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
 
@@ -175,6 +179,46 @@ private Q_SLOTS:
         for (int n = 0; n < kLines; ++n)
             QCOMPARE(again->explanation().steps[n].text(), expected[n]);
         COMPARE_AMOUNTS(f.stored(f.item), kExample);
+    }
+
+    // The internal cost sheet ("成本分析表", print menus 5 and 6) prints each line with how it
+    // came about, the same texts as the sheet, from the editor's dataset and from PrintData.
+    void theCostSheetPrintsEachLineWithItsExplanation()
+    {
+        Fixture f;
+        f.db.insert(QStringLiteral("TClient"), {{"ClientFlag", "客户"}, {"ClientCode", "C1"}, {"ClientName", "甲公司"}});
+        f.db.exec(QStringLiteral("UPDATE TQuo SET BillClientCode = 'C1'"));
+        auto s = f.sheet(f.item);
+        workExample(*s);
+        QVERIFY(s->save());
+        const QString five = QStringLiteral("(5) = (1)+(2)+(3)+(4) = 1000.00+100.00+200.00+300.00 = 1600.00");
+
+        db::RecordSet lines(f.db);
+        readBuildUpLines(f.db, lines, kQuote);
+        QCOMPARE(lines.recordCount(), kLines);
+        QCOMPARE(lines.value(4, QStringLiteral("LineNo")).toInt(), 5);
+        QCOMPARE(lines.value(4, QStringLiteral("LineAmount")).toDouble(), 1600.0);
+        QCOMPARE(lines.value(4, QStringLiteral("LineExplanation")).toString(), five);
+        QVERIFY(!lines.value(4, QStringLiteral("LineCaption")).toString().isEmpty());
+        QCOMPARE(lines.value(1, QStringLiteral("LineRate")).toDouble(), 0.1);
+
+        registerBuildUpPrinting();
+        for (const int printId : {5, 6}) {
+            const std::optional<reports::PrintEntry> entry = reports::readPrintEntry(f.db, printId, 3);
+            QVERIFY(entry && entry->caption == QStringLiteral("成本分析表"));
+            const reports::PrintData data(f.db, printId, {{QStringLiteral("QuoACode"), kQuote}});
+            reports::ReportEngine engine;
+            engine.setTemplate(reports::ReportTemplate::fromXml(entry->templateXml));
+            data.sources().bindTo(engine);
+            const reports::PreparedReport printed = engine.prepare();
+            QStringList texts;
+            for (const auto& page : printed.pages)
+                texts += page.texts();
+            const QString all = texts.join(u'\n');
+            QVERIFY2(all.contains(five), qPrintable(all.left(600)));
+            QVERIFY(all.contains(QStringLiteral("(11) = (8)+(9)+(10) = 1648.00+82.40+214.24 = 1944.64")));
+            QVERIFY(all.contains(QStringLiteral("1,944.64")));
+        }
     }
 
     // A line whose flag is off keeps a typed amount, and the lines after it use it.
@@ -612,5 +656,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBuildUp)
+QTEST_MAIN(TestBuildUp) // the cost sheet lays out its text
 #include "tst_buildup.moc"

@@ -8,6 +8,7 @@
 #include "quotes/buildup/ui/HousingDialog.h"
 #include "quotes/buildup/ui/RateDialog.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -62,6 +64,13 @@ private Q_SLOTS:
         RateDialog rates(t.db(), messages, {}, true);
         QVariant chosen;
         connect(&rates, &RateDialog::rateSetChosen, [&chosen](const QVariant& cid) { chosen = cid; });
+        rates.show();
+        test::screenshot(&rates, QStringLiteral("buildup-rates.png"));
+        if (auto* pages = rates.findChild<QTabWidget*>()) {
+            pages->setCurrentIndex(1); // "公式及界面"
+            test::screenshot(&rates, QStringLiteral("buildup-rates-formulas.png"));
+            pages->setCurrentIndex(0);
+        }
         Q_EMIT rates.grid()->rowDoubleClicked(1);
         QCOMPARE(chosen, rates.rateSets().sets().value(1, QStringLiteral("CID")));
 
@@ -70,6 +79,8 @@ private Q_SLOTS:
         HousingDialog housings(t.db(), messages, {}, true);
         HousingChoice got;
         connect(&housings, &HousingDialog::chosen, [&got](const HousingChoice& c) { got = c; });
+        housings.show();
+        test::screenshot(&housings, QStringLiteral("buildup-housings.png"));
         housings.selectionAction(HousingCatalogue::Selection::All)->trigger();
         QCOMPARE(got.text, QStringLiteral("A/B/C"));
         QCOMPARE(got.price.toDouble(), 9.0);
