@@ -1,6 +1,7 @@
 #include "quotes/buildup/model/BuildUpFormula.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace lumeno::quotes::buildup {
 
@@ -161,6 +162,22 @@ QList<Token> tokenize(const QString& f)
     return out;
 }
 
+namespace {
+// What a line formula may use besides the row's names: functions that compute a value from their
+// arguments on both engines, and the words of conditions, casts and CASE.
+const QSet<QString> kFunctions = {QStringLiteral("round"), QStringLiteral("abs"), QStringLiteral("coalesce"),
+    QStringLiteral("nullif"), QStringLiteral("ifnull"), QStringLiteral("iif"), QStringLiteral("min"), QStringLiteral("max"),
+    QStringLiteral("greatest"), QStringLiteral("least"), QStringLiteral("floor"), QStringLiteral("ceil"),
+    QStringLiteral("ceiling"), QStringLiteral("trunc"), QStringLiteral("sign"), QStringLiteral("power"), QStringLiteral("sqrt"),
+    QStringLiteral("mod"), QStringLiteral("cast")};
+const QSet<QString> kKeywords
+    = {QStringLiteral("case"), QStringLiteral("when"), QStringLiteral("then"), QStringLiteral("else"), QStringLiteral("end"),
+        QStringLiteral("and"), QStringLiteral("or"), QStringLiteral("not"), QStringLiteral("null"), QStringLiteral("is"),
+        QStringLiteral("between"), QStringLiteral("in"), QStringLiteral("as"), QStringLiteral("real"), QStringLiteral("numeric"),
+        QStringLiteral("decimal"), QStringLiteral("integer"), QStringLiteral("int"), QStringLiteral("double"),
+        QStringLiteral("precision"), QStringLiteral("float"), QStringLiteral("true"), QStringLiteral("false")};
+} // namespace
+
 QString expressionProblem(const QString& formula, bool ownRowOnly)
 {
     if (formula.trimmed().isEmpty())
@@ -181,13 +198,27 @@ QString expressionProblem(const QString& formula, bool ownRowOnly)
                 return QStringLiteral("引号不配对");
             break;
         }
-        case Token::Identifier:
+        case Token::Identifier: {
+            if (!ownRowOnly)
+                break;
             // A line formula is evaluated over its own row alone; a sub-query would read other
             // tables (or other rows) behind the user's back.
-            if (ownRowOnly
-                && (t.text.compare(u"select", Qt::CaseInsensitive) == 0 || t.text.compare(u"table", Qt::CaseInsensitive) == 0))
+            if (t.text.compare(u"select", Qt::CaseInsensitive) == 0 || t.text.compare(u"table", Qt::CaseInsensitive) == 0)
                 return QStringLiteral("公式只能引用本行的金额和费率，不能含有查询（%1）").arg(t.text);
-            break;
+            // Beyond the row's amounts and rates, only plain arithmetic: a function of the
+            // server could run query text or reach files and other databases.
+            qsizetype after = k + 1;
+            while (after < tokens.size() && tokens[after].kind == Token::Space)
+                ++after;
+            const bool call = after < tokens.size() && tokens[after].text == u"(";
+            const QString word = t.text.toLower();
+            if (rowName(t.text) && !call)
+                break;
+            if (call ? kFunctions.contains(word) : kKeywords.contains(word))
+                break;
+            return QStringLiteral("公式中不能使用“%1”：行公式只能使用本行的金额、费率和常用计算函数（%2）")
+                .arg(t.text, QStringLiteral("ROUND、ABS、COALESCE、CASE WHEN 等"));
+        }
         case Token::Symbol: {
             const QChar c = t.text.front();
             if (c == u';')

@@ -6,6 +6,7 @@
 
 #include "kernel/db/Query.h"
 #include "kernel/db/RecordSet.h"
+#include "quotes/buildup/model/BuildUpFormula.h"
 #include "quotes/buildup/model/BuildUpPrint.h"
 #include "quotes/buildup/model/BuildUpSheet.h"
 #include "quotes/buildup/model/HousingCatalogue.h"
@@ -303,6 +304,35 @@ private Q_SLOTS:
 
     // A formula the database refuses, or that is not one expression of its own row, leaves
     // every amount (and the typing) as it was and names the line, its formula and the reason.
+    // Line formulas: the row's names, numbers and plain arithmetic pass the check on both
+    // engines and compute; anything else a server could run is refused before it runs.
+    void lineFormulasAreArithmeticOverTheRow()
+    {
+        const struct {
+            const char* formula;
+            bool accepted;
+        } cases[] = {
+            {"ROUND(pc5*pp6, 2)", true},
+            {"CASE WHEN pp9 > 0 THEN pc8*pp9 ELSE 0 END", true},
+            {"COALESCE(pc4, 0) + QuosCost + PP2Money", true},
+            {"CAST(pc1 AS REAL) * 1.1", true},
+            {"random()", false},
+            {"pc1 + pg_sleep(1)", false},
+            {"current_setting('server_version_num')", false},
+            {"pc1 + NoSuchAmount", false},
+            {"pc1(2)", false},
+        };
+        for (const auto& c : cases) {
+            const QString problem = expressionProblem(QString::fromUtf8(c.formula), true);
+            QVERIFY2(problem.isEmpty() == c.accepted, qPrintable(QString::fromUtf8(c.formula) + u' ' + problem));
+        }
+        Fixture f;
+        auto s = f.sheet(f.item);
+        f.setFormula(6, QStringLiteral("CASE WHEN pp6 > 0 THEN ROUND(pc5*pp6, 2) ELSE 0 END"));
+        workExample(*s);
+        COMPARE_AMOUNTS(shown(*s), kExample);
+    }
+
     void aRefusedFormulaLeavesEveryAmount_data()
     {
         QTest::addColumn<QString>("formula");
@@ -314,6 +344,9 @@ private Q_SLOTS:
         QTest::newRow("brackets break out") << QStringLiteral("pc5) + (1") << QStringLiteral("括号");
         QTest::newRow("full-width") << QStringLiteral("pc5＋pc6") << QStringLiteral("半角");
         QTest::newRow("not a number") << QStringLiteral("'abc'") << QStringLiteral("不是数值");
+        // a server function that runs query text would read any table
+        QTest::newRow("query in a function")
+            << QStringLiteral("pc5 + length(query_to_xml('select 1', true, true, ''))") << QStringLiteral("不能使用“length”");
     }
     void aRefusedFormulaLeavesEveryAmount()
     {
