@@ -269,6 +269,10 @@ QString DateToCnDate(const QDate& date)
 {
     if (!date.isValid())
         return {};
+    // Days 10, 20 and 30 keep a leading 零 (零壹拾, 零贰拾, 零叁拾), as October does, so that
+    // nothing can be written in front of them; a bank refuses a bill filled otherwise.
+    if (date.day() % 10 == 0)
+        return kZero + smallNumberWords(date.day());
     return smallNumberWords(date.day());
 }
 

@@ -15,7 +15,7 @@ QString FloatToCnMoney(double amount);
 QString CnMoneyFromCents(qint64 cents);
 
 // The year digit by digit (2018: 贰零壹捌), the month (5: 零伍, 12: 壹拾贰) and the day
-// (7: 零柒, 30: 叁拾); October is 零壹拾. An invalid date gives an empty text.
+// (7: 零柒, 15: 壹拾伍); October and the days 10, 20 and 30 are 零壹拾, 零贰拾, 零叁拾. An invalid date gives an empty text.
 QString DateToCnYear(const QDate& date);
 QString DateToCnMonth(const QDate& date);
 QString DateToCnDate(const QDate& date);

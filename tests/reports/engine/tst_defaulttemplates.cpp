@@ -468,7 +468,8 @@ private Q_SLOTS:
         QCOMPARE(second.texts(QStringLiteral("Digit2")).value(0), QStringLiteral("0"));
         QCOMPARE(second.texts(QStringLiteral("Digit3")).value(0), QStringLiteral("￥"));
         QCOMPARE(second.texts(QStringLiteral("Month")), QStringList{QStringLiteral("零壹拾")});
-        QCOMPARE(second.texts(QStringLiteral("Day")), QStringList{QStringLiteral("叁拾")});
+        // Day 30 carries a 零 before it, so that nothing can be written in front.
+        QCOMPARE(second.texts(QStringLiteral("Day")), QStringList{QStringLiteral("零叁拾")});
     }
 
     void labelsAndCardsSeveralToAPage_data()

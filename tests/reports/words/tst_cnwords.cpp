@@ -118,16 +118,16 @@ private Q_SLOTS:
                                     << "零柒";
         QTest::newRow("2018-12-30") << QDate(2018, 12, 30) << "贰零壹捌"
                                     << "壹拾贰"
-                                    << "叁拾";
+                                    << "零叁拾";
         QTest::newRow("2026-10-10") << QDate(2026, 10, 10) << "贰零贰陆"
                                     << "零壹拾"
-                                    << "壹拾";
+                                    << "零壹拾";
         QTest::newRow("1999-11-15") << QDate(1999, 11, 15) << "壹玖玖玖"
                                     << "壹拾壹"
                                     << "壹拾伍";
         QTest::newRow("2000-01-20") << QDate(2000, 1, 20) << "贰零零零"
                                     << "零壹"
-                                    << "贰拾";
+                                    << "零贰拾";
         QTest::newRow("2000-02-29") << QDate(2000, 2, 29) << "贰零零零"
                                     << "零贰"
                                     << "贰拾玖";
@@ -165,6 +165,8 @@ private Q_SLOTS:
             QString expected;
             if (d < 10)
                 expected = QStringLiteral("零") + units.at(d);
+            else if (d % 10 == 0) // 10, 20, 30: a 零 before them, as October gets
+                expected = QStringLiteral("零") + units.at(d / 10) + QStringLiteral("拾");
             else
                 expected = units.at(d / 10) + QStringLiteral("拾") + (d % 10 ? QString(units.at(d % 10)) : QString());
             QCOMPARE(DateToCnDate(QDate(2024, 1, d)), expected);
