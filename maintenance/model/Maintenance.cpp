@@ -1,0 +1,329 @@
+#include "maintenance/model/Maintenance.h"
+
+#include "kernel/db/AccountSet.h"
+#include "kernel/db/Database.h"
+#include "kernel/db/DbError.h"
+#include "kernel/db/Query.h"
+#include "kernel/db/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace lumeno::maintenance {
+
+using db::ConnectionInfo;
+using db::Engine;
+
+namespace {
+
+const QString kStampFormat = QStringLiteral("yyyyMMddHHmmss");
+
+QString baseNameOf(const ConnectionInfo& info)
+{
+    return info.engine == Engine::SQLite ? QFileInfo(info.file).completeBaseName() : info.database;
+}
+
+QString suffixOf(const ConnectionInfo& info)
+{
+    if (info.engine != Engine::SQLite)
+        return QStringLiteral("dump");
+    const QString suffix = QFileInfo(info.file).suffix();
+    return suffix.isEmpty() ? QStringLiteral("db") : suffix;
+}
+
+// A libpq conninfo value, quoted when it needs to be.
+QString conninfoValue(const QString& value)
+{
+    if (!value.isEmpty() && !value.contains(QRegularExpression(QStringLiteral("[\\s'\\\\]"))))
+        return value;
+    QString quoted = value;
+    quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + quoted + u'\'';
+}
+
+// The connection for the server's tools, without the password (it goes in their environment,
+// never on a command line another user could read).
+QString toolConninfo(const ConnectionInfo& info)
+{
+    QStringList parts;
+    if (!info.host.isEmpty())
+        parts << QStringLiteral("host=") + conninfoValue(info.host);
+    if (info.port > 0)
+        parts << QStringLiteral("port=") + QString::number(info.port);
+    parts << QStringLiteral("dbname=") + conninfoValue(info.database);
+    if (!info.user.isEmpty())
+        parts << QStringLiteral("user=") + conninfoValue(info.user);
+    for (const QString& option : info.options.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype eq = option.indexOf(u'=');
+        if (eq > 0)
+            parts << option.left(eq) + u'=' + conninfoValue(option.mid(eq + 1));
+    }
+    return parts.join(u' ');
+}
+
+// Runs one of the server's tools; the outcome with its own words on failure.
+Outcome runTool(const ConnectionInfo& info, const QString& name, const QStringList& arguments)
+{
+    const QString program = postgresTool(name);
+    if (program.isEmpty())
+        return {false,
+            QStringLiteral("没有找到 PostgreSQL 的客户端程序 %1，请安装与服务器版本相同的 postgresql-client 后再试。").arg(name),
+            {}};
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!info.password.isEmpty())
+        environment.insert(QStringLiteral("PGPASSWORD"), info.password);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return {false, QStringLiteral("无法启动 %1：%2").arg(program, process.errorString()), {}};
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString words = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        return {false, QStringLiteral("%1 失败：%2").arg(name, words.isEmpty() ? process.errorString() : words), {}};
+    }
+    return {true, {}, {}};
+}
+
+QString sqlError(const QSqlQuery& q)
+{
+    const QSqlError e = q.lastError();
+    return (e.databaseText().isEmpty() ? e.text() : e.databaseText()).trimmed();
+}
+
+} // namespace
+
+QString backupFileName(const ConnectionInfo& info, const QDateTime& stamp)
+{
+    return baseNameOf(info) + u'-' + stamp.toString(kStampFormat) + u'.' + suffixOf(info);
+}
+
+QStringList backupFiles(const QString& folder, const ConnectionInfo& info)
+{
+    const QRegularExpression name(QStringLiteral("^") + QRegularExpression::escape(baseNameOf(info))
+        + QStringLiteral("-\\d{14}\\.") + QRegularExpression::escape(suffixOf(info)) + u'$');
+    QStringList files;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files))
+        if (name.match(f.fileName()).hasMatch())
+            files << f.absoluteFilePath();
+    // the stamp sorts as the time it names
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) { return a > b; });
+    return files;
+}
+
+QString postgresTool(const QString& name)
+{
+    QString found = QStandardPaths::findExecutable(name);
+    if (found.isEmpty()) {
+        // Debian keeps the versioned client programs here; the newest reads the older formats.
+        QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        std::sort(versions.begin(), versions.end(), [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
+        for (const QString& v : versions) {
+            const QString candidate = QStringLiteral("/usr/lib/postgresql/%1/bin/%2").arg(v, name);
+            if (QFileInfo(candidate).isExecutable())
+                return candidate;
+        }
+    }
+    return found;
+}
+
+Outcome backup(db::Database& db, const QString& folder, const QDateTime& stamp)
+{
+    const ConnectionInfo& info = db.info();
+    if (!QFileInfo(folder).isDir())
+        return {false, QStringLiteral("备份失败：文件夹“%1”不存在。").arg(QDir::toNativeSeparators(folder)), {}};
+    const QString target = QDir(folder).filePath(backupFileName(info, stamp));
+    // Written beside the target and put in its place once complete: a failed backup leaves
+    // nothing behind, and a backup of the same second replaces the earlier one only when done.
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    Outcome outcome;
+    if (info.engine == Engine::SQLite) {
+        QSqlQuery q(db.connection());
+        if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
+            outcome = {false, QStringLiteral("备份失败：") + sqlError(q), {}};
+        } else {
+            q.addBindValue(part);
+            outcome = q.exec() ? Outcome{true, {}, {}} : Outcome{false, QStringLiteral("备份失败：") + sqlError(q), {}};
+        }
+    } else {
+        outcome = runTool(info, QStringLiteral("pg_dump"),
+            {QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file=") + part,
+                QStringLiteral("--dbname=") + toolConninfo(info)});
+        if (!outcome.ok)
+            outcome.message = QStringLiteral("备份失败：") + outcome.message;
+    }
+    if (!outcome.ok) {
+        QFile::remove(part);
+        return outcome;
+    }
+    QFile::remove(target);
+    if (!QFile::rename(part, target)) {
+        QFile::remove(part);
+        return {false, QStringLiteral("备份失败：无法写入“%1”。").arg(QDir::toNativeSeparators(target)), {}};
+    }
+    return {true, QStringLiteral("备份成功！文件备份在") + QDir::toNativeSeparators(target), target};
+}
+
+QString checkBackup(const ConnectionInfo& info, const QString& file)
+{
+    if (!QFileInfo(file).isFile())
+        return QStringLiteral("文件“%1”不存在").arg(QDir::toNativeSeparators(file));
+    if (info.engine == Engine::SQLite) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly) || !f.read(16).startsWith("SQLite format 3"))
+            return QStringLiteral("它不是一个 SQLite 数据库文件");
+        f.close();
+        try {
+            db::Database candidate(ConnectionInfo::sqlite(file), &db::Schema::account());
+            candidate.open();
+            if (db::AccountSet::existingTables(candidate, db::Schema::account()).isEmpty())
+                return QStringLiteral("其中没有本程序的数据表");
+            const QStringList differences = db::AccountSet::check(candidate, db::Schema::account());
+            if (!differences.isEmpty())
+                return QStringLiteral("其结构与本程序的帐套不符（%1）").arg(differences.first());
+        } catch (const db::DbError& e) {
+            return e.message();
+        }
+        return {};
+    }
+    const QString program = postgresTool(QStringLiteral("pg_restore"));
+    if (program.isEmpty())
+        return QStringLiteral("没有找到 PostgreSQL 的客户端程序 pg_restore");
+    QProcess process;
+    process.start(program, {QStringLiteral("--list"), file});
+    process.waitForFinished(-1);
+    const QString listing = QString::fromUtf8(process.readAllStandardOutput());
+    if (process.exitCode() != 0)
+        return QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    // an account set has its quotes and its operators
+    for (const char* table : {"TABLE public tquo ", "TABLE public dicoperator "})
+        if (!listing.contains(QLatin1String(table), Qt::CaseInsensitive))
+            return QStringLiteral("其中没有本程序的数据表");
+    return {};
+}
+
+Outcome restore(db::Database& db, const QString& file)
+{
+    const ConnectionInfo info = db.info();
+    if (const QString problem = checkBackup(info, file); !problem.isEmpty())
+        return {false, QStringLiteral("恢复失败：所选文件不是本程序的帐套备份（%1），当前数据库没有改变。").arg(problem), {}};
+    if (info.engine != Engine::SQLite) {
+        Outcome o = runTool(info, QStringLiteral("pg_restore"),
+            {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
+                QStringLiteral("--single-transaction"), QStringLiteral("--no-password"),
+                QStringLiteral("--dbname=") + toolConninfo(info), file});
+        if (!o.ok)
+            return {false, QStringLiteral("恢复失败，当前数据库没有改变：") + o.message, {}};
+        return {true, QStringLiteral("数据库已经成功恢复。"), {}};
+    }
+    const QString path = info.file;
+    const QString kept = path + QStringLiteral(".replaced-") + QDateTime::currentDateTime().toString(kStampFormat);
+    auto reopen = [&db] {
+        try {
+            db.open();
+            return true;
+        } catch (const db::DbError&) {
+            return false;
+        }
+    };
+    db.close();
+    if (!QFile::rename(path, kept)) {
+        reopen();
+        return {false, QStringLiteral("恢复失败：无法移开当前数据库文件“%1”，当前数据库没有改变。").arg(path), {}};
+    }
+    if (!QFile::copy(file, path)) {
+        QFile::remove(path);
+        QFile::rename(kept, path);
+        reopen();
+        return {false, QStringLiteral("恢复失败：无法写入“%1”，当前数据库没有改变。").arg(path), {}};
+    }
+    QFile(path).setPermissions(QFile(kept).permissions());
+    QString words;
+    try {
+        db.open();
+    } catch (const db::DbError& e) {
+        words = e.message();
+    }
+    if (!words.isEmpty()) {
+        db.close();
+        QFile::remove(path);
+        QFile::rename(kept, path);
+        reopen();
+        return {false, QStringLiteral("恢复失败：恢复的数据库无法打开（%1），已换回原来的数据库。").arg(words), {}};
+    }
+    QFile::remove(kept);
+    return {true, QStringLiteral("数据库已经成功恢复。"), {}};
+}
+
+Outcome compact(db::Database& db)
+{
+    if (db.inTransaction())
+        return {false, QStringLiteral("压缩数据库出错：有尚未结束的事务，请先保存或取消正在编辑的数据。"), {}};
+    if (db.info().engine == Engine::SQLite) {
+        QSqlQuery q(db.connection());
+        if (!q.exec(QStringLiteral("VACUUM")))
+            return {false, QStringLiteral("压缩数据库出错：") + sqlError(q), {}};
+        QStringList problems;
+        if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
+            return {false, QStringLiteral("压缩完成，但完整性检查无法进行：") + sqlError(q), {}};
+        while (q.next())
+            if (q.value(0).toString() != u"ok")
+                problems << q.value(0).toString();
+        if (!problems.isEmpty())
+            return {false, QStringLiteral("压缩完成，但完整性检查发现问题：\n") + problems.mid(0, 20).join(u'\n'), {}};
+        return {true, QStringLiteral("数据库压缩成功！完整性检查通过。"), {}};
+    }
+    QSqlQuery q(db.connection());
+    if (!q.exec(QStringLiteral("VACUUM ANALYZE")))
+        return {false, QStringLiteral("压缩数据库出错：") + sqlError(q), {}};
+    return {true, QStringLiteral("数据库压缩成功！（VACUUM ANALYZE 已完成）"), {}};
+}
+
+QList<ClearAction> clearActions(db::Database& db)
+{
+    db::Query q(db, QStringLiteral("SELECT CdID, CdAction, CdF_Flag, CdSQL FROM DicClearData ORDER BY CdID"));
+    q.exec();
+    QList<ClearAction> actions;
+    while (q.next())
+        actions << ClearAction{q.value(0), q.value(1).toString(), q.value(2).toBool(), q.value(3).toString()};
+    return actions;
+}
+
+ClearResult clearData(db::Database& db, const QList<ClearAction>& actions)
+{
+    ClearResult result;
+    QString running;
+    try {
+        db::Transaction transaction(db);
+        for (const ClearAction& a : actions) {
+            running = a.caption;
+            // The account set's own clearing statements: running them is what this window is for.
+            const int rows = db.exec(a.statement);
+            result.removed << qMakePair(a.caption, rows);
+        }
+        transaction.commit();
+    } catch (const db::DbError& e) {
+        result.removed.clear();
+        result.message = QStringLiteral("清除失败：“%1”没有完成（%2），所有数据均未清除。").arg(running, e.message());
+        return result;
+    }
+    result.ok = true;
+    QStringList lines;
+    for (const auto& [caption, rows] : std::as_const(result.removed))
+        lines << QStringLiteral("已经%1（%2 行）").arg(caption).arg(rows);
+    lines << QStringLiteral("您选择的数据已经被清除，请重新启动系统。");
+    result.message = lines.join(u'\n');
+    return result;
+}
+
+} // namespace lumeno::maintenance
