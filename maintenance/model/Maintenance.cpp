@@ -12,9 +12,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -226,40 +229,74 @@ Outcome restore(db::Database& db, const QString& file)
             return {false, QStringLiteral("恢复失败，当前数据库没有改变：") + o.message, {}};
         return {true, QStringLiteral("数据库已经成功恢复。"), {}};
     }
-    const QString path = info.file;
-    const QString kept = path + QStringLiteral(".replaced-") + QDateTime::currentDateTime().toString(kStampFormat);
-    auto reopen = [&db] {
-        try {
-            db.open();
-            return true;
-        } catch (const db::DbError&) {
-            return false;
+    // SQLite: the backup's pages are copied into the live account set by the engine, in one
+    // write transaction, so every connection to it (other workstations' included) sees the
+    // restored account set and none goes on writing into a file that was moved away. A copy of
+    // the replaced account set is kept until the restored one has been checked.
+    if (db.inTransaction())
+        return {false, QStringLiteral("恢复失败：有尚未结束的事务，请先保存或取消正在编辑的数据，当前数据库没有改变。"), {}};
+    const QString kept = info.file + QStringLiteral(".replaced-") + QDateTime::currentDateTime().toString(kStampFormat);
+    {
+        QSqlQuery q(db.connection());
+        if (!q.prepare(QStringLiteral("VACUUM INTO ?")))
+            return {false, QStringLiteral("恢复失败：无法保留当前数据库的副本（%1），当前数据库没有改变。").arg(sqlError(q)), {}};
+        q.addBindValue(kept);
+        if (!q.exec())
+            return {false, QStringLiteral("恢复失败：无法保留当前数据库的副本（%1），当前数据库没有改变。").arg(sqlError(q)), {}};
+    }
+    auto copyInto = [&db](const QString& from) -> QString {
+        sqlite3* target = nullptr;
+        const QVariant handle = db.connection().driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            target = *static_cast<sqlite3* const*>(handle.data());
+        if (!target)
+            return QStringLiteral("无法取得数据库连接");
+        sqlite3* source = nullptr;
+        if (sqlite3_open_v2(from.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            const QString words = QString::fromUtf8(sqlite3_errmsg(source));
+            sqlite3_close(source);
+            return words;
         }
+        QString words;
+        sqlite3_backup* copy = sqlite3_backup_init(target, "main", source, "main");
+        if (!copy) {
+            words = QString::fromUtf8(sqlite3_errmsg(target));
+        } else {
+            int rc = SQLITE_OK;
+            for (int waited = 0; waited < 200; ++waited) { // other workstations may hold the file a moment
+                rc = sqlite3_backup_step(copy, -1);
+                if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                    break;
+                sqlite3_sleep(50);
+            }
+            sqlite3_backup_finish(copy);
+            if (rc != SQLITE_DONE)
+                words = rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? QStringLiteral("数据库正被其他工作站使用，请稍后再试")
+                                                                 : QString::fromUtf8(sqlite3_errstr(rc));
+        }
+        sqlite3_close(source);
+        return words;
     };
-    db.close();
-    if (!QFile::rename(path, kept)) {
-        reopen();
-        return {false, QStringLiteral("恢复失败：无法移开当前数据库文件“%1”，当前数据库没有改变。").arg(path), {}};
+    if (const QString words = copyInto(file); !words.isEmpty()) {
+        QFile::remove(kept);
+        return {false, QStringLiteral("恢复失败：%1，当前数据库没有改变。").arg(words), {}};
     }
-    if (!QFile::copy(file, path)) {
-        QFile::remove(path);
-        QFile::rename(kept, path);
-        reopen();
-        return {false, QStringLiteral("恢复失败：无法写入“%1”，当前数据库没有改变。").arg(path), {}};
-    }
-    QFile(path).setPermissions(QFile(kept).permissions());
-    QString words;
+    // The restored account set must hold up as one before the copy of the replaced one goes.
+    QString problem;
     try {
-        db.open();
+        if (!db::AccountSet::check(db, db::Schema::account()).isEmpty())
+            problem = QStringLiteral("结构与本程序的帐套不符");
     } catch (const db::DbError& e) {
-        words = e.message();
+        problem = e.message();
     }
-    if (!words.isEmpty()) {
-        db.close();
-        QFile::remove(path);
-        QFile::rename(kept, path);
-        reopen();
-        return {false, QStringLiteral("恢复失败：恢复的数据库无法打开（%1），已换回原来的数据库。").arg(words), {}};
+    if (!problem.isEmpty()) {
+        const QString words = copyInto(kept);
+        if (words.isEmpty())
+            QFile::remove(kept);
+        return {false,
+            words.isEmpty() ? QStringLiteral("恢复失败：恢复的数据库不可用（%1），已换回原来的数据库。").arg(problem)
+                            : QStringLiteral("恢复失败：恢复的数据库不可用（%1），原来的数据库保存在“%2”。").arg(problem, kept),
+            {}};
     }
     QFile::remove(kept);
     return {true, QStringLiteral("数据库已经成功恢复。"), {}};

@@ -45,10 +45,10 @@ Outcome backup(db::Database& db, const QString& folder, const QDateTime& stamp =
 // else the reason.
 QString checkBackup(const db::ConnectionInfo& info, const QString& file);
 
-// Replaces the account set by a backup, after checking it. SQLite: the connection is closed,
-// the current file kept aside, the backup copied in and the account set opened again; when
-// that fails the kept file is put back. PostgreSQL: pg_restore --clean into the database.
-// The account set is open again afterwards in every case it could be.
+// Replaces the account set by a backup, after checking it. SQLite: the backup's pages are
+// copied into the live account set by the engine (every connection sees the restored one), a
+// copy of the replaced one kept until the restored one checks out, and put back otherwise.
+// PostgreSQL: pg_restore --clean into the database, in one transaction.
 Outcome restore(db::Database& db, const QString& file);
 
 // The pg_dump / pg_restore of the client programs, or empty when they are not installed.

@@ -28,6 +28,40 @@ Result admin(const QStringList& args)
 class TestAdmin : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // backup and restore from the command line, on the engine the test runs on
+    void backupAndRestoreRoundTrip()
+    {
+        TestDatabase t;
+        QStringList target;
+        if (t.engine() == Engine::SQLite) {
+            target = {QStringLiteral("--sqlite"), t.info().file};
+        } else {
+            const ConnectionInfo& i = t.info();
+            target = {QStringLiteral("--pg"),
+                QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
+                    .arg(i.host)
+                    .arg(i.port)
+                    .arg(i.database, i.user, i.password)};
+        }
+        t.db().insert(QStringLiteral("TClient"),
+            {{QStringLiteral("ClientFlag"), QStringLiteral("客户")}, {QStringLiteral("ClientCode"), QStringLiteral("C1")},
+                {QStringLiteral("ClientName"), QStringLiteral("甲")}});
+        QTemporaryDir folder;
+        Result r = admin(QStringList{QStringLiteral("backup"), QStringLiteral("--out"), folder.path()} + target);
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        const QString file = r.out.trimmed().split(u'\n').last();
+        QVERIFY2(QFile::exists(file), qPrintable(r.out));
+        t.db().exec(QStringLiteral("DELETE FROM TClient"));
+        r = admin(QStringList{QStringLiteral("restore"), QStringLiteral("--file"), file} + target);
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM TClient")).toInt(), 1);
+        // a file that is not a backup is refused and changes nothing
+        r = admin(QStringList{QStringLiteral("restore"), QStringLiteral("--file"), folder.filePath(QStringLiteral("none.db"))}
+            + target);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("当前数据库没有改变")), qPrintable(r.err));
+    }
+
     void initLaysOutTheHomeOnce()
     {
         if (TestDatabase::onPostgres())

@@ -9,6 +9,7 @@
 #include "kernel/exchange/ExportGrid.h"
 #include "kernel/exchange/ImportExcel.h"
 #include "kernel/session/AppHome.h"
+#include "maintenance/model/Maintenance.h"
 #include "quotes/buildup/model/BuildUpCalculator.h"
 #include "reports/engine/FunctionRegistry.h"
 #include "reports/engine/PrintSources.h"
@@ -58,6 +59,9 @@ const char* kUsage = "usage: lumeno-admin <command> [options]\n"
                      "                                         the filters, the company and the operator, Admin by default)\n"
                      "  buildup --quote CODE [ACCOUNT SET]     work out the cost build-ups of a quote again with the\n"
                      "                                         stored formulas and rates (all rows or none)\n"
+                     "  backup --out FOLDER [ACCOUNT SET]      a consistent copy of the live account set into FOLDER,\n"
+                     "                                         named NAME-yyyyMMddHHmmss.db (SQLite) or .dump (pg_dump)\n"
+                     "  restore --file BACKUP [ACCOUNT SET]    replace the account set by a backup after checking it\n"
                      "\n"
                      "ACCOUNT SET is --sqlite FILE, --pg CONNINFO or --home DIR (default: the home's default account set).\n"
                      "\n"
@@ -303,6 +307,36 @@ int recalculateBuildUp(const Options& o, QTextStream& out, QTextStream& err)
     const int rows = calculator.recalculateQuote(o.quote);
     out << "recalculated " << rows << " build-up rows of " << o.quote << "\n";
     return 0;
+}
+
+// A consistent backup of the live account set into a folder, named as the backup window names it.
+int backupAccountSet(const Options& o, QTextStream& out, QTextStream& err)
+{
+    if (o.outFile.isEmpty()) {
+        err << "lumeno-admin: backup needs --out FOLDER\n";
+        return 2;
+    }
+    Database db(accountSetOf(o), &Schema::account());
+    openAccountSet(db);
+    const maintenance::Outcome r = maintenance::backup(db, o.outFile);
+    (r.ok ? out : err) << (r.ok ? QString() : QStringLiteral("lumeno-admin: ")) << r.message << "\n";
+    if (r.ok)
+        out << r.file << "\n";
+    return r.ok ? 0 : 1;
+}
+
+// The account set replaced by a backup, after the backup was checked to be one.
+int restoreAccountSet(const Options& o, QTextStream& out, QTextStream& err)
+{
+    if (o.file.isEmpty()) {
+        err << "lumeno-admin: restore needs --file BACKUP\n";
+        return 2;
+    }
+    Database db(accountSetOf(o), &Schema::account());
+    openAccountSet(db);
+    const maintenance::Outcome r = maintenance::restore(db, o.file);
+    (r.ok ? out : err) << (r.ok ? QString() : QStringLiteral("lumeno-admin: ")) << r.message << "\n";
+    return r.ok ? 0 : 1;
 }
 
 int check(const Options& o, QTextStream& out, QTextStream& err)
@@ -561,6 +595,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return printEntry(*o, out, err);
         if (o->command == u"buildup")
             return recalculateBuildUp(*o, out, err);
+        if (o->command == u"backup")
+            return backupAccountSet(*o, out, err);
+        if (o->command == u"restore")
+            return restoreAccountSet(*o, out, err);
     } catch (const DbError& e) {
         err << "lumeno-admin: " << e.message() << "\n";
         return 1;
