@@ -144,8 +144,19 @@ QStringList importedTypeGroups(const exchange::ImportMapping& mapping)
 
 bool ImportWindow::importRows()
 {
-    if (m_sink) {
+    // A step that fails shows why and ends the import; nothing was written by it.
+    auto shown = [this](const std::function<bool()>& step) {
         try {
+            return step();
+        } catch (const exchange::ExchangeError& e) {
+            m_context.messages.error(e.message());
+        } catch (const db::DbError& e) {
+            m_context.messages.error(e.message());
+        }
+        return false;
+    };
+    if (m_sink) {
+        const bool taken = shown([this] {
             m_mapping->saveMapping();
             if (m_mapping->sheet() < 0) {
                 m_context.messages.information(QString::fromUtf8(exchange::kNoSheetText));
@@ -158,39 +169,25 @@ bool ImportWindow::importRows()
                 m_context.messages.information(QString::fromUtf8(exchange::kImportCancelledText));
                 return false;
             }
-            if (!m_sink(rows))
-                return false;
-        } catch (const exchange::ExchangeError& e) {
-            m_context.messages.error(e.message());
-            return false;
-        } catch (const db::DbError& e) {
-            m_context.messages.error(e.message());
-            return false;
-        }
-        accept();
-        return true;
+            return m_sink(rows);
+        });
+        if (taken)
+            accept();
+        return taken;
     }
-    try {
+    const bool allowed = shown([this] {
         for (const QString& group : importedTypeGroups(*m_mapping)) {
             const QString right = typeEditorRight(group);
             if (!right.isEmpty() && m_context.refused(right))
                 return false;
         }
-    } catch (const exchange::ExchangeError& e) {
-        m_context.messages.error(e.message());
-        return false;
-    } catch (const db::DbError& e) {
-        m_context.messages.error(e.message());
-        return false;
-    }
-    try {
+        return true;
+    });
+    return allowed && shown([this] {
         const exchange::ImportResult r
             = m_mapping->import(m_context.messages, forms::progressCallback(this, QStringLiteral("正在导入数据")));
         return r.status == exchange::ImportResult::Status::Imported;
-    } catch (const db::DbError& e) {
-        m_context.messages.error(e.message());
-        return false;
-    }
+    });
 }
 
 void ImportExcelWindow(WindowContext context, int gridId, QWidget* parent)

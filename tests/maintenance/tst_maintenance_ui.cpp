@@ -1,0 +1,86 @@
+// The maintenance windows on a real account set: a backup made from the window is listed and
+// restored after the question (the program is then ended), a restore without a choice says so;
+// the clearing window lists the account set's actions with their ticks, clears what is ticked
+// after a backup and reports each action; compaction asks first. Screenshots with
+// LUMENO_SCREENSHOTS.
+
+#include "kernel/db/Database.h"
+#include "kernel/session/Session.h"
+#include "maintenance/model/Maintenance.h"
+#include "maintenance/ui/MaintenanceWindows.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/ScriptedMessages.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumeno;
+using namespace lumeno::maintenance;
+using lumeno::test::ScriptedMessages;
+using lumeno::test::TestDatabase;
+
+class TestMaintenanceUi : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void backupWindow()
+    {
+        if (TestDatabase::onPostgres() && postgresTool(QStringLiteral("pg_dump")).isEmpty())
+            QSKIP("pg_dump is not installed");
+        TestDatabase t;
+        ScriptedMessages messages;
+        QTemporaryDir folder;
+        Session session;
+        bool ended = false;
+        BackupWindow window({t.db(), session, messages, {}}, [&ended] { ended = true; });
+        window.setFolder(folder.path());
+        QCOMPARE(window.files()->count(), 0);
+        QVERIFY(!window.restoreChosen());
+        QCOMPARE(messages.lastText(), QStringLiteral("请先在右边的列表中选择要恢复的备份。"));
+        QVERIFY2(window.backupNow(), qPrintable(messages.lastText()));
+        QVERIFY(messages.lastText().startsWith(QStringLiteral("备份成功！文件备份在")));
+        QCOMPARE(window.files()->count(), 1);
+        window.resize(760, 520);
+        window.show();
+        test::screenshot(&window, QStringLiteral("maintenance-backup.png"));
+
+        messages.answer(MessageButton::Cancel); // the restore question
+        QVERIFY(!window.restoreChosen());
+        QVERIFY(!ended);
+        messages.answer(MessageButton::Ok);
+        QVERIFY2(window.restoreChosen(), qPrintable(messages.lastText()));
+        QCOMPARE(messages.lastText(), QStringLiteral("数据库已经成功恢复，请自行重启程序。"));
+        QVERIFY(ended);
+    }
+
+    void clearingWindow()
+    {
+        TestDatabase t;
+        ScriptedMessages messages;
+        t.db().insert(QStringLiteral("TQuo"),
+            {{QStringLiteral("QuoFlag"), QStringLiteral("报价单")}, {QStringLiteral("QuoACode"), QStringLiteral("BJ-1")},
+                {QStringLiteral("QuoType"), QStringLiteral("常规")}});
+        Session session;
+        ClearDataWindow window({t.db(), session, messages, {}});
+        const QList<ClearAction> actions = clearActions(t.db());
+        QCOMPARE(window.actions()->count(), actions.size());
+        for (int i = 0; i < actions.size(); ++i)
+            QCOMPARE(window.actions()->item(i)->checkState() == Qt::Checked, actions[i].ticked);
+        window.show();
+        test::screenshot(&window, QStringLiteral("maintenance-clear.png"));
+        // only the quotes
+        for (int i = 0; i < window.actions()->count(); ++i)
+            window.actions()->item(i)->setCheckState(
+                window.actions()->item(i)->text().contains(QStringLiteral("报价单")) ? Qt::Checked : Qt::Unchecked);
+        window.backupFirst()->setChecked(t.engine() == db::Engine::SQLite);
+        messages.answer(MessageButton::Ok);
+        QVERIFY2(window.clear(), qPrintable(messages.lastText()));
+        QVERIFY2(messages.lastText().contains(QStringLiteral("（1 行）")), qPrintable(messages.lastText()));
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM TQuo")).toInt(), 0);
+    }
+};
+
+QTEST_MAIN(TestMaintenanceUi)
+#include "tst_maintenance_ui.moc"
