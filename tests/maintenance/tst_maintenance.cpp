@@ -9,6 +9,7 @@
 #include "kernel/db/DbError.h"
 #include "kernel/db/Schema.h"
 #include "maintenance/model/Maintenance.h"
+#include "maintenance/model/SqlConsole.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
@@ -152,6 +153,63 @@ private Q_SLOTS:
         QCOMPARE(clients(t.db()), 0);
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM TQuo")).toInt(), 0);
         QVERIFY(r.message.endsWith(QStringLiteral("您选择的数据已经被清除，请重新启动系统。")));
+    }
+
+    // The console: its own connection, told-apart outcomes, every statement in the log.
+    void sqlConsole()
+    {
+        TestDatabase t;
+        addClient(t.db(), QStringLiteral("C1"));
+        addClient(t.db(), QStringLiteral("C2"));
+        Session session;
+        session.CurOperatorName = QStringLiteral("Admin");
+        SqlConsole console(t.db(), session);
+        const struct {
+            const char* statement;
+            SqlConsole::Result::Kind kind;
+            int rows;
+            const char* message;
+        } cases[] = {
+            {"SELECT ClientCode FROM TClient ORDER BY ClientCode", SqlConsole::Result::Kind::Rows, 2, "查询完成，共 2 行。"},
+            {"UPDATE TClient SET ClientMemo = 'x' WHERE ClientCode = 'C1'", SqlConsole::Result::Kind::Changed, 1,
+                "已经执行，影响 1 行"},
+            {"SELEC nonsense", SqlConsole::Result::Kind::Failed, 0, "语句执行有误："},
+        };
+        for (const auto& c : cases) {
+            const SqlConsole::Result r = console.run(QString::fromUtf8(c.statement));
+            QVERIFY2(r.kind == c.kind && r.rows == c.rows, qPrintable(r.message));
+            QVERIFY2(r.message.contains(QString::fromUtf8(c.message)), qPrintable(r.message));
+        }
+        QCOMPARE(t.db()
+                     .scalar(QStringLiteral("SELECT count(*) FROM SysLog WHERE LogACode = ? AND LogRemark LIKE ?"),
+                         {QStringLiteral("S01M05F"), QStringLiteral("%TClient%")})
+                     .toInt(),
+            2);
+        // A transaction begun in the console does not hold the program's saves.
+        QCOMPARE(console.run(QStringLiteral("BEGIN")).kind, SqlConsole::Result::Kind::Changed);
+        addClient(t.db(), QStringLiteral("C3"));
+        QCOMPARE(clients(t.db()), 3);
+        console.run(QStringLiteral("ROLLBACK"));
+
+        QString problem;
+        QVERIFY(console.fieldsOf(QStringLiteral("TClient"), &problem).contains(QStringLiteral("ClientCode")));
+        QVERIFY(console.fieldsOf(QStringLiteral("NoSuchTable; DROP TABLE TClient"), &problem).isEmpty());
+        QCOMPARE(problem, QString::fromUtf8(kVirtualTable));
+
+        StatementLibrary library(t.db());
+        library.open();
+        QVERIFY(library.newStatement());
+        library.rows().setValue(library.current(), QStringLiteral("SmTitle"), QStringLiteral("全部客户"));
+        library.rows().setValue(library.current(), QStringLiteral("SmContent"), QStringLiteral("SELECT * FROM TClient"));
+        library.save();
+        QVERIFY(library.copy());
+        QVERIFY(library.isEditing());
+        library.save();
+        QCOMPARE(t.db()
+                     .scalar(QStringLiteral("SELECT count(*) FROM TStatement WHERE SmTitle = ?"), {QStringLiteral("全部客户")})
+                     .toInt(),
+            2);
+        QCOMPARE(library.content(), QStringLiteral("SELECT * FROM TClient"));
     }
 };
 

@@ -8,12 +8,18 @@
 #include "kernel/session/Session.h"
 #include "maintenance/model/Maintenance.h"
 #include "maintenance/ui/MaintenanceWindows.h"
+#include "maintenance/ui/SqlConsolePage.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,6 +85,45 @@ private Q_SLOTS:
         QVERIFY2(window.clear(), qPrintable(messages.lastText()));
         QVERIFY2(messages.lastText().contains(QStringLiteral("（1 行）")), qPrintable(messages.lastText()));
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM TQuo")).toInt(), 0);
+    }
+
+    void consolePage()
+    {
+        TestDatabase t;
+        ScriptedMessages messages;
+        Session session;
+        session.CurOperatorName = QStringLiteral("Admin");
+        t.db().insert(QStringLiteral("TClient"),
+            {{QStringLiteral("ClientFlag"), QStringLiteral("客户")}, {QStringLiteral("ClientCode"), QStringLiteral("C1")},
+                {QStringLiteral("ClientName"), QStringLiteral("甲公司")}});
+        SqlConsolePage page({t.db(), session, messages, {}});
+        page.resize(1280, 720);
+        page.show();
+        page.insertText(QStringLiteral("Select "));
+        page.insertText(QStringLiteral("ClientCode, ClientName From TClient"));
+        page.run();
+        QCOMPARE(page.result()->model()->rowCount(), 1);
+        QCOMPARE(page.outcome()->text(), QStringLiteral("查询完成，共 1 行。"));
+        test::screenshot(&page, QStringLiteral("maintenance-console.png"));
+        page.clear();
+        page.insertText(QStringLiteral("DELETE FROM TClient WHERE ClientCode = 'none'"));
+        page.run();
+        QVERIFY(page.outcome()->text().contains(QStringLiteral("影响 0 行")));
+        page.clear();
+        page.insertText(QStringLiteral("Delete From"));
+        page.run();
+        QVERIFY(messages.lastText().startsWith(QStringLiteral("语句执行有误：")));
+        // the library: New and Save, then double click copies its statement into the memo
+        QVERIFY(page.action(QStringLiteral("btnNew"))->isEnabled() && !page.action(QStringLiteral("btnSave"))->isEnabled());
+        page.action(QStringLiteral("btnNew"))->trigger();
+        QVERIFY(page.action(QStringLiteral("btnSave"))->isEnabled());
+        page.findChild<QLineEdit*>(QStringLiteral("edtSmTitle"))->setText(QStringLiteral("客户"));
+        page.findChild<QPlainTextEdit*>(QStringLiteral("mmoSmContent"))->setPlainText(QStringLiteral("SELECT * FROM TClient"));
+        page.action(QStringLiteral("btnSave"))->trigger();
+        QCOMPARE(t.db()
+                     .scalar(QStringLiteral("SELECT SmContent FROM TStatement WHERE SmTitle = ?"), {QStringLiteral("客户")})
+                     .toString(),
+            QStringLiteral("SELECT * FROM TClient"));
     }
 };
 
