@@ -71,7 +71,10 @@ int RegisterController::addRow()
     const QString code = value(m_d.codeColumn()).toString();
     if (code.trimmed().isEmpty())
         return -1;
-    return m_lines->appendRecord({{m_d.lines.linkColumn, code}});
+    const int row = m_lines->appendRecord({{m_d.lines.linkColumn, code}});
+    if (row >= 0 && m_d.lines.defaults)
+        m_d.lines.defaults(*m_lines, row, m_session);
+    return row;
 }
 
 bool RegisterController::deleteRow(int row)
@@ -197,7 +200,26 @@ void RegisterController::setValue(const QString& column, const QVariant& v)
 {
     if (current() < 0 || isReadOnly(column))
         return;
-    m_records->setValue(current(), column, v);
+    const int row = current();
+    if (!m_d.changed) {
+        m_records->setValue(row, column, v);
+        return;
+    }
+    // The register's own behaviour may fill other fields; the form is told which.
+    QVariantList before;
+    const int fields = m_records->fieldCount();
+    for (int f = 0; f < fields; ++f)
+        before << m_records->value(row, f);
+    m_records->setValue(row, column, v);
+    m_d.changed(*m_records, row, column);
+    QStringList filled;
+    for (int f = 0; f < fields; ++f) {
+        const QString name = m_records->fieldName(f);
+        if (name.compare(column, Qt::CaseInsensitive) != 0 && m_records->value(row, f) != before.at(f))
+            filled << name;
+    }
+    if (!filled.isEmpty())
+        Q_EMIT valuesFilled(filled);
 }
 
 bool RegisterController::isReadOnly(const QString& column) const
@@ -231,6 +253,8 @@ RegisterActions RegisterController::actions() const
 
 QString RegisterController::drawNumber(const QDate& date)
 {
+    if (m_d.billRuleId > 0)
+        return numbering::MakeBillNoByID(m_db, m_recNo, m_d.billRuleId, date);
     return numbering::MakeBillNo(m_db, m_recNo, m_d.table, date);
 }
 

@@ -81,6 +81,8 @@ public:
 Q_SIGNALS:
     void stateChanged(); // editing, new-record flag, actions
     void currentChanged(); // the record shown
+    // Fields of the record being edited that the register's own behaviour filled after an edit.
+    void valuesFilled(const QStringList& columns);
 
 private:
     void setEditing(bool on);

@@ -13,6 +13,15 @@ const EditorSpec* RegisterDescriptor::editor(const QString& column) const
     return nullptr;
 }
 
+QStringList RegisterDescriptor::secretColumns() const
+{
+    QStringList columns;
+    for (const EditorSpec& e : editors)
+        if (e.secret)
+            columns << e.column;
+    return columns;
+}
+
 void RegisterDescriptor::validate() const
 {
     const db::Schema& schema = db::Schema::account();

@@ -6,6 +6,7 @@
 #include "kernel/db/RecordSet.h"
 #include "kernel/session/Session.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,7 +25,12 @@ struct EditorSpec {
     QString listType; // the DicOther type of OtherWithKeys / OtherWithoutKeys
     bool plusButton = false; // date-time editors set to now by their button
     QString format; // numbers: "0.##"
+    bool secret = false; // text shown as dots; never in grids or exports (a paper's password)
 };
+
+// How a search criterion is matched: contained in the column, the whole value, or an exact
+// number (typed with either decimal separator, spaces and thousands separators).
+enum class CriterionMatch { Contains, Whole, Number };
 
 struct BaseDataItem {
     QString caption; // "用车类型"
@@ -45,6 +51,7 @@ struct RegisterDescriptor {
     int gridId = -1;
     int printId = -1;
     QString reportDataset; // "用车登记表"
+    int billRuleId = 0; // set: numbers of that DicBill rule; otherwise the first rule of the table
     QString exportFileName;
     QString managementTitle; // "用车登记管理"
 
@@ -61,6 +68,9 @@ struct RegisterDescriptor {
     QStringList copied;
     // register-specific defaults of a new record (after the standard ones)
     std::function<void(db::RecordSet& records, int row, const Session& session)> defaults;
+    // The register's own behaviour when a field of the record being edited changes (the
+    // cheque's amount in words): it may set other fields of the row, which the form then shows.
+    std::function<void(db::RecordSet& records, int row, const QString& column)> changed;
 
     // detail lines, edited in a second grid below the record grid (empty table: none)
     struct Lines {
@@ -69,6 +79,8 @@ struct RegisterDescriptor {
         QString orderColumn; // "SlsID"
         int gridId = -1;
         QString reportDataset;
+        // defaults of a line added in edit (after the link column)
+        std::function<void(db::RecordSet& lines, int row, const Session& session)> defaults;
     } lines;
     bool hasLines() const { return !lines.table.isEmpty(); }
 
@@ -85,6 +97,9 @@ struct RegisterDescriptor {
     bool hasAudit = true;
     bool hasExport = true;
     bool standardColumns = true;
+    // The standard columns where they are not the prefix and the usual suffix (empty: prefix +
+    // "Code", "Date", "Maker", "Auditor", "AuditDate").
+    QString codeName, dateName, makerName, auditorName, auditDateName;
 
     // the companion search form
     QString searchFormName; // "TfrmSearchPrivateCar"
@@ -92,14 +107,20 @@ struct RegisterDescriptor {
     QString searchPageName; // "TsSearchPrivateCar"
     QString viewCode, searchExportCode, searchPrintCode, deptRecordsCode, allRecordsCode;
     QString searchExportFileName;
-    QStringList searchCriteria; // like-criteria, in statement order
+    QString searchReportDataset; // the result as its reports know it ("…查询结果"); empty: reportDataset
+    // further names templates stored earlier read the result under
+    QStringList searchReportAliases;
+    QStringList searchCriteria; // in statement order, each matched as criterionMatch says
+    QHash<QString, CriterionMatch> criterionMatch; // a criterion not named here: Contains
     QString enterCriterion; // the criterion whose Enter runs the search
 
-    QString codeColumn() const { return prefix + QStringLiteral("Code"); }
-    QString dateColumn() const { return prefix + QStringLiteral("Date"); }
-    QString makerColumn() const { return prefix + QStringLiteral("Maker"); }
-    QString auditorColumn() const { return prefix + QStringLiteral("Auditor"); }
-    QString auditDateColumn() const { return prefix + QStringLiteral("AuditDate"); }
+    QString codeColumn() const { return named(codeName, "Code"); }
+    QString dateColumn() const { return named(dateName, "Date"); }
+    QString makerColumn() const { return named(makerName, "Maker"); }
+    QString auditorColumn() const { return named(auditorName, "Auditor"); }
+    QString auditDateColumn() const { return named(auditDateName, "AuditDate"); }
+    CriterionMatch match(const QString& criterion) const { return criterionMatch.value(criterion, CriterionMatch::Contains); }
+    QStringList secretColumns() const;
     QStringList standardColumnNames() const
     {
         return {codeColumn(), dateColumn(), makerColumn(), auditorColumn(), auditDateColumn()};
@@ -108,6 +129,12 @@ struct RegisterDescriptor {
 
     // Throws DbError when the table or a named column is not in the schema description.
     void validate() const;
+
+private:
+    QString named(const QString& name, const char* suffix) const
+    {
+        return name.isEmpty() ? prefix + QLatin1String(suffix) : name;
+    }
 };
 
 } // namespace lumeno::forms

@@ -2,9 +2,59 @@
 
 #include "kernel/db/Schema.h"
 
+#include <QRegularExpression>
+
+#include <cmath>
+
 namespace lumeno::forms {
 
 using namespace lumeno::db;
+
+std::optional<double> parseTypedNumber(const QString& typed)
+{
+    QString text = typed;
+    text.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{2009}\\x{202F}']")));
+    if (text.isEmpty())
+        return std::nullopt;
+    QString sign;
+    if (text.startsWith(u'-') || text.startsWith(u'+')) {
+        sign = text.left(1);
+        text.remove(0, 1);
+    }
+    const qsizetype dot = text.lastIndexOf(u'.');
+    const qsizetype comma = text.lastIndexOf(u',');
+    QChar decimal;
+    if (dot >= 0 && comma >= 0)
+        decimal = dot > comma ? u'.' : u',';
+    else if (dot >= 0)
+        decimal = text.count(u'.') == 1 ? u'.' : QChar();
+    else if (comma >= 0)
+        decimal = (text.count(u',') == 1 && text.size() - comma - 1 != 3) ? u',' : QChar();
+    QString integer = text;
+    QString fraction;
+    if (!decimal.isNull()) {
+        const qsizetype at = text.lastIndexOf(decimal);
+        integer = text.left(at);
+        fraction = text.mid(at + 1);
+    }
+    const QChar group = decimal == u'.' ? u',' : (decimal == u',' ? u'.' : (dot >= 0 ? u'.' : u','));
+    // Groups after the first hold exactly three digits.
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    const QStringList groups = integer.split(group);
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QString& g = groups.at(i);
+        if (!digits.match(g).hasMatch() || (i > 0 && g.size() != 3))
+            return std::nullopt;
+    }
+    if (!decimal.isNull() && !fraction.isEmpty() && !digits.match(fraction).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const QString plain = sign + groups.join(QString()) + u'.' + (fraction.isEmpty() ? QStringLiteral("0") : fraction);
+    const double value = plain.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
 
 SearchController::SearchController(const RegisterDescriptor& descriptor, Database& db, Session& session,
     RegisterController::AuthorityCheck noAuthority, QObject* parent)
@@ -49,8 +99,23 @@ SearchController::Statement SearchController::statement() const
         const QString text = m_criteria.value(column).trimmed();
         if (text.isEmpty())
             continue;
-        s.sql += QStringLiteral(" AND ") + dialect.likeCondition(QStringLiteral("b.") + column);
-        s.values << SqlDialect::containsPattern(text);
+        switch (m_d.match(column)) {
+        case CriterionMatch::Contains:
+            s.sql += QStringLiteral(" AND ") + dialect.likeCondition(QStringLiteral("b.") + column);
+            s.values << SqlDialect::containsPattern(text);
+            break;
+        case CriterionMatch::Whole:
+            s.sql += QStringLiteral(" AND b.") + column + QStringLiteral(" = ?");
+            s.values << text;
+            break;
+        case CriterionMatch::Number:
+            // Amounts are kept to the cent: the typed figure is compared to the cent.
+            if (const std::optional<double> number = parseTypedNumber(text)) {
+                s.sql += QStringLiteral(" AND b.") + column + QStringLiteral(" = ?");
+                s.values << std::round(*number * 100.0) / 100.0;
+            }
+            break;
+        }
     }
     const QString date = QStringLiteral("b.") + m_d.dateColumn();
     if (m_from.isValid() && m_to.isValid()) {
@@ -79,12 +144,29 @@ SearchController::Statement SearchController::statement() const
     return s;
 }
 
-void SearchController::find()
+QString SearchController::refusal() const
 {
+    for (const QString& column : m_d.searchCriteria) {
+        const QString text = m_criteria.value(column).trimmed();
+        if (text.isEmpty() || m_d.match(column) != CriterionMatch::Number || parseTypedNumber(text))
+            continue;
+        const EditorSpec* spec = m_d.editor(column);
+        QString caption = spec ? spec->caption : column;
+        caption.remove(u'：');
+        return QStringLiteral("%1“%2”不是数字，请输入金额，例如 1234.50 或 1,234.50。").arg(caption + QStringLiteral("："), text);
+    }
+    return {};
+}
+
+bool SearchController::find()
+{
+    if (!refusal().isEmpty())
+        return false;
     const Statement s = statement();
     m_results->setQuery(s.sql, s.values);
     m_results->setPacketRecords(RecordSet::kDefaultPacketRecords);
     m_results->open();
+    return true;
 }
 
 bool SearchController::printAllowed() const

@@ -4,7 +4,14 @@
 
 #include "kernel/forms/RegisterController.h"
 
+#include <optional>
+
 namespace lumeno::forms {
+
+// A number typed into a criterion: spaces and thousands separators tolerated, "." or "," as
+// the decimal separator ("1,234.50", "1 234,5", "1.234,50", "1234.5"); a comma followed by
+// exactly three digits groups thousands. Nothing when the text is not such a number.
+std::optional<double> parseTypedNumber(const QString& text);
 
 class SearchController : public QObject {
     Q_OBJECT
@@ -29,8 +36,12 @@ public:
         QString sql;
         QVariantList values;
     };
-    Statement statement() const;
-    void find(); // "查询 &F"
+    // Why the criteria cannot be searched (a number criterion that is not a number); empty
+    // when they can.
+    QString refusal() const;
+    Statement statement() const; // the criteria must not be refused
+    // "查询 &F": false (and nothing searched) when the criteria are refused.
+    bool find();
 
     bool printAllowed() const;
     // "显示 &V": the code of the result row to show in the register, after the logged view

@@ -60,6 +60,25 @@ QWidget* FormEditors::create(const EditorSpec& spec, QWidget* parent)
         e->setObjectName(QStringLiteral("edt") + column);
         connect(e, &QLineEdit::textEdited, this, [this, column](const QString& t) { Q_EMIT edited(column, t); });
         editor = e;
+        if (spec.secret) {
+            // Dots, and a button that shows the text to whom may reveal it.
+            e->setEchoMode(QLineEdit::Password);
+            auto* box = new QWidget(parent);
+            auto* row = new QHBoxLayout(box);
+            row->setContentsMargins(0, 0, 0, 0);
+            e->setParent(box);
+            row->addWidget(e, 1);
+            auto* reveal = new QToolButton(box);
+            reveal->setObjectName(QStringLiteral("btnShow") + column);
+            reveal->setText(QStringLiteral("显示"));
+            reveal->setCheckable(true);
+            reveal->setEnabled(m_revealAllowed);
+            row->addWidget(reveal);
+            connect(
+                reveal, &QToolButton::toggled, e, [e](bool on) { e->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
+            m_reveal.insert(column, reveal);
+            shown = box;
+        }
         break;
     }
     case EditorSpec::Memo: {
@@ -157,6 +176,22 @@ QWidget* FormEditors::create(const EditorSpec& spec, QWidget* parent)
     m_specs.insert(column, spec);
     m_order << column;
     return shown ? shown : editor;
+}
+
+void FormEditors::setRevealAllowed(bool allowed)
+{
+    m_revealAllowed = allowed;
+    for (QToolButton* reveal : std::as_const(m_reveal)) {
+        if (!allowed)
+            reveal->setChecked(false);
+        reveal->setEnabled(allowed);
+    }
+}
+
+bool FormEditors::isRevealed(const QString& column) const
+{
+    const QToolButton* reveal = m_reveal.value(column);
+    return reveal && reveal->isChecked();
 }
 
 void FormEditors::setValue(const QString& column, const QVariant& v)

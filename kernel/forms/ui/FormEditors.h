@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QVariant>
 
+class QToolButton;
 class QWidget;
 
 namespace lumeno::db {
@@ -39,6 +40,9 @@ public:
         QString operatorName;
     };
     void setPartnerRestriction(PartnerRestriction restriction) { m_partners = std::move(restriction); }
+    // Secret editors show their text on demand only where this is allowed (the edit right).
+    void setRevealAllowed(bool allowed);
+    bool isRevealed(const QString& column) const;
 
 Q_SIGNALS:
     void edited(const QString& column, const QVariant& value);
@@ -54,6 +58,8 @@ private:
     QStringList m_order;
     bool m_loading = false;
     PartnerRestriction m_partners;
+    bool m_revealAllowed = false;
+    QHash<QString, QToolButton*> m_reveal;
 };
 
 } // namespace lumeno::forms

@@ -30,6 +30,29 @@
 
 namespace lumeno::forms {
 
+namespace {
+
+// Secret fields (a paper's password) are left out of the grid, and so out of its exports,
+// whatever the grid configuration says.
+void withoutSecrets(grid::DataGrid* grid, const RegisterDescriptor& d)
+{
+    const QStringList secrets = d.secretColumns();
+    if (secrets.isEmpty())
+        return;
+    QList<grid::GridColumnLayout> columns;
+    bool dropped = false;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        if (secrets.contains(grid->column(c).fieldName, Qt::CaseInsensitive))
+            dropped = true;
+        else
+            columns << grid->column(c);
+    }
+    if (dropped)
+        grid->setColumns(columns);
+}
+
+} // namespace
+
 RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services))
@@ -79,6 +102,7 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
     print->setMenu(m_printMenu);
     if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(print)))
         b->setPopupMode(QToolButton::InstantPopup);
+    // The templates read every field, the paper's password too: it is printed on the paper.
     ReportDatasets datasets{{d.reportDataset, &m_controller->records(), [c] { return c->current(); }}};
     if (d.hasLines() && !d.lines.reportDataset.isEmpty())
         datasets.append({d.lines.reportDataset, &m_controller->lines()});
@@ -136,6 +160,8 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
 
     // the header page of editors
     m_editors = new FormEditors(m_services.db, d.table, this);
+    // Secret fields are shown on demand to those who may edit the record.
+    m_editors->setRevealAllowed(!(m_services.noAuthority && m_services.noAuthority(d.editCode, false)));
     if (m_services.noAuthority)
         m_editors->setPartnerRestriction({!m_services.noAuthority(QStringLiteral("S03B02B08"), false),
             !m_services.noAuthority(QStringLiteral("S03B03B08"), false), m_services.session.CurOperatorName});
@@ -161,11 +187,18 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
     }
     pages->addTab(page, QStringLiteral("基本信息"));
     connect(m_editors, &FormEditors::edited, c, &RegisterController::setValue);
+    connect(c, &RegisterController::valuesFilled, this, [this](const QStringList& columns) {
+        for (const QString& column : columns)
+            m_editors->setValue(column, m_controller->value(column));
+    });
 
     m_grid = new grid::DataGrid(this);
     m_grid->setObjectName(QStringLiteral("dbgrdh") + d.table);
     m_grid->setRecordSet(&c->records());
     applyGrid(m_grid, m_services, d.gridId);
+    withoutSecrets(m_grid, d);
+    // Records change only through Edit, with its checks; never in the grid.
+    m_grid->setEditing(false);
     m_grid->setSearchPanelVisible(true);
 
     auto* tips = new QWidget(this);
@@ -232,6 +265,7 @@ void RegisterForm::updateState()
     for (const QString& column : m_editors->columns())
         m_editors->setReadOnly(column, m_controller->isReadOnly(column));
     m_grid->setEnabled(!m_controller->isEditing() || m_controller->descriptor().navigationInEdit);
+    m_grid->setEditing(false);
     if (m_linesGrid)
         m_linesGrid->setEditing(m_controller->isEditing());
 }
@@ -271,9 +305,16 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
     QAction* print = add(QStringLiteral("打印 &P"), "btnPrint", "document-print");
     auto* printMenu = new QMenu(this);
     print->setMenu(printMenu);
-    const bool printing = m_services.host
-        && m_services.host->buildPrintMenu(d.printId, printMenu, this,
-            {{d.reportDataset, &m_controller->results(), [this] { return m_grid ? m_grid->currentRow() : -1; }}});
+    // The result under the search's own name; the register's templates read it under the
+    // register's name as well.
+    auto resultRow = [this] { return m_grid ? m_grid->currentRow() : -1; };
+    ReportDatasets datasets{
+        {d.searchReportDataset.isEmpty() ? d.reportDataset : d.searchReportDataset, &m_controller->results(), resultRow}};
+    if (!d.searchReportDataset.isEmpty() && d.searchReportDataset != d.reportDataset)
+        datasets.append({d.reportDataset, &m_controller->results(), resultRow});
+    for (const QString& alias : d.searchReportAliases)
+        datasets.append({alias, &m_controller->results(), resultRow});
+    const bool printing = m_services.host && m_services.host->buildPrintMenu(d.printId, printMenu, this, datasets);
     print->setEnabled(printing && m_controller->printAllowed());
     connect(add(QStringLiteral("关闭 &C"), "btnClose", "window-close"), &QAction::triggered, this, [this] {
         if (m_services.host)
@@ -336,6 +377,8 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
     m_grid->setObjectName(QStringLiteral("dbgrdhSearch") + d.table);
     m_grid->setRecordSet(&m_controller->results());
     applyGrid(m_grid, m_services, d.gridId);
+    withoutSecrets(m_grid, d);
+    m_grid->setEditing(false);
     connect(m_grid, &grid::DataGrid::rowDoubleClicked, this, [this] { view(); });
 
     auto* layout = new QVBoxLayout(this);
@@ -350,6 +393,10 @@ SearchForm::~SearchForm() = default;
 
 void SearchForm::find()
 {
+    if (const QString refusal = m_controller->refusal(); !refusal.isEmpty()) {
+        m_services.messages.information(refusal);
+        return;
+    }
     try {
         m_controller->find();
     } catch (const db::DbError& e) {

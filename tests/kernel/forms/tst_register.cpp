@@ -2,6 +2,7 @@
 // New and Save (a number taken meanwhile is drawn again), Cancel, Copy, Edit of an audited
 // record, Audit, required fields, and the search with its dates, visibility and View.
 
+#include "kernel/db/DbError.h"
 #include "kernel/db/Query.h"
 #include "kernel/forms/RegisterController.h"
 #include "kernel/forms/SearchController.h"
@@ -10,6 +11,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace lumeno;
@@ -365,16 +367,100 @@ private Q_SLOTS:
         QVERIFY(!search.printAllowed());
     }
 
+    // Numbers typed into a number criterion: grouping and either decimal separator.
+    void typedNumbers_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("plain") << "1234.5" << true << 1234.5;
+        QTest::newRow("grouped") << "1,234.50" << true << 1234.5;
+        QTest::newRow("grouped twice") << "1,234,567.8" << true << 1234567.8;
+        QTest::newRow("decimal comma") << "1234,5" << true << 1234.5;
+        QTest::newRow("points group, comma decimal") << "1.234.567,89" << true << 1234567.89;
+        QTest::newRow("spaces group") << "1 234 567" << true << 1234567.0;
+        QTest::newRow("comma before three digits groups") << "1,234" << true << 1234.0;
+        QTest::newRow("signed") << "-12.5" << true << -12.5;
+        QTest::newRow("point ends") << "12." << true << 12.0;
+        QTest::newRow("letters") << "abc" << false << 0.0;
+        QTest::newRow("digits and letters") << "12a" << false << 0.0;
+        QTest::newRow("short group") << "1,23,456" << false << 0.0;
+        QTest::newRow("two decimal points") << "1.2.3,4.5" << false << 0.0;
+        QTest::newRow("statement") << "1; drop table TCheck" << false << 0.0;
+        QTest::newRow("empty") << "  " << false << 0.0;
+        QTest::newRow("infinite") << "1e999" << false << 0.0;
+    }
+    void typedNumbers()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        const std::optional<double> parsed = parseTypedNumber(typed);
+        QCOMPARE(parsed.has_value(), ok);
+        if (ok)
+            QCOMPARE(*parsed, value);
+    }
+
+    // A register's own behaviour fills other fields of the record being edited, and only then.
+    void theRegistersOwnBehaviourFillsFields()
+    {
+        Fixture f;
+        RegisterDescriptor d = registers::privateCarRegister();
+        d.changed = [](db::RecordSet& records, int row, const QString& column) {
+            if (column == QStringLiteral("PCarEndMileage"))
+                records.setValue(row, QStringLiteral("PCarStroke"),
+                    QString::number(records.value(row, QStringLiteral("PCarEndMileage")).toDouble()
+                        - records.value(row, QStringLiteral("PCarBeginMileage")).toDouble()));
+        };
+        RegisterController reg(d, f.t.db(), f.session, f.messages, f.check());
+        reg.open();
+        QSignalSpy filled(&reg, &RegisterController::valuesFilled);
+        reg.setValue(QStringLiteral("PCarEndMileage"), 120.0); // browse: nothing changes
+        QCOMPARE(filled.count(), 0);
+        QVERIFY(reg.newRecord());
+        reg.setValue(QStringLiteral("PCarBeginMileage"), 100.0);
+        QCOMPARE(filled.count(), 0); // nothing else changed
+        reg.setValue(QStringLiteral("PCarEndMileage"), 130.0);
+        QCOMPARE(filled.count(), 1);
+        QCOMPARE(filled.last().first().toStringList(), QStringList{QStringLiteral("PCarStroke")});
+        QCOMPARE(reg.value(QStringLiteral("PCarStroke")).toString(), QStringLiteral("30"));
+    }
+
+    // Standard columns with names of their own and numbers drawn by rule ID (the cheque
+    // register's PjACode, rule 6, which shares no prefix with the car-use rule).
+    void namedStandardColumnsAndRuleNumbers()
+    {
+        RegisterDescriptor d = registers::privateCarRegister();
+        d.codeName = QStringLiteral("PCarPlate"); // an odd choice, to tell the name is honoured
+        QCOMPARE(d.codeColumn(), QStringLiteral("PCarPlate"));
+        QCOMPARE(d.makerColumn(), QStringLiteral("PCarMaker"));
+        d.codeName = QStringLiteral("PCarNoSuchColumn");
+        QVERIFY_THROWS_EXCEPTION(db::DbError, d.validate());
+
+        Fixture f;
+        RegisterDescriptor byRule = registers::privateCarRegister();
+        byRule.billRuleId = 6;
+        RegisterController reg(byRule, f.t.db(), f.session, f.messages, f.check());
+        reg.open();
+        QVERIFY(reg.newRecord());
+        QCOMPARE(reg.value(QStringLiteral("PCarCode")).toString().left(3), QStringLiteral("PJ-"));
+    }
+
     void detailLinesGoWithTheirRecord()
     {
         Fixture f;
-        RegisterController reg(stockListRegister(), f.t.db(), f.session, f.messages, f.check());
+        RegisterDescriptor withDefaults = stockListRegister();
+        withDefaults.lines.defaults = [](db::RecordSet& lines, int row, const Session& session) {
+            lines.setValue(row, QStringLiteral("SlsGoodsName"), QString(session.CurOperatorName + QStringLiteral("的物料")));
+        };
+        RegisterController reg(withDefaults, f.t.db(), f.session, f.messages, f.check());
         reg.open();
         QVERIFY(reg.newRecord());
         QVERIFY(reg.actions().addRow);
         const QString drawn = reg.value(QStringLiteral("SlCode")).toString();
         QCOMPARE(reg.lines().recordCount(), 0);
         const int a = reg.addRow();
+        QCOMPARE(reg.lines().value(a, QStringLiteral("SlsGoodsName")).toString(), QStringLiteral("Admin的物料"));
         reg.lines().setValue(a, QStringLiteral("SlsGoodsName"), QStringLiteral("螺栓"));
         const int b = reg.addRow();
         reg.lines().setValue(b, QStringLiteral("SlsGoodsName"), QStringLiteral("垫圈"));
