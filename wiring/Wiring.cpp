@@ -1,5 +1,9 @@
 #include "wiring/Wiring.h"
 
+#include "contracts/model/WarningBoard.h"
+#include "contracts/ui/ContractSheetWidget.h"
+#include "contracts/ui/WarningWindow.h"
+#include "kernel/db/DbError.h"
 #include "kernel/forms/ui/RegisterForms.h"
 #include "kernel/forms/ui/RegisterHost.h"
 #include "kernel/grid/GridStyleWindow.h"
@@ -28,6 +32,10 @@
 
 #include <QTabWidget>
 
+#include <QApplication>
+#include <QEvent>
+#include <QPushButton>
+#include <QStatusBar>
 namespace lumeno::wiring {
 
 namespace {
@@ -142,6 +150,62 @@ forms::FormServices formServices(shell::AppContext& c, forms::RegisterHost* host
 } // namespace
 
 void wireAll(shell::Shell& shell)
+// At each login the main window tells whether contract warnings are due, without a box: a line
+// in its status bar that opens "合同预警".
+class DueWarningsLine : public QObject {
+public:
+    explicit DueWarningsLine(shell::Shell& shell) : QObject(&shell), m_shell(shell) { }
+
+    static void update(shell::AppContext& c)
+    {
+        auto* main = qobject_cast<shell::MainWindow*>(c.mainWindow);
+        if (!main || !c.data.database())
+            return;
+        auto* line = main->findChild<QPushButton*>(QStringLiteral("btnDueWarnings"));
+        int due = 0;
+        try {
+            contracts::WarningBoard board(c.db(), c.session,
+                [&c](const QString& code, bool logged) { return logged ? c.noAuthority(code) : c.silentNoAuthority(code); });
+            due = board.dueCount();
+        } catch (const db::DbError&) {
+            due = 0; // an account set without warnings to tell of
+        }
+        if (line) {
+            line->setText(QStringLiteral("您有 %1 条到期的合同预警，单击查看").arg(due));
+            line->setVisible(due > 0);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<shell::MainWindow*>(watched)) {
+            auto* main = static_cast<shell::MainWindow*>(watched);
+            if (!main->findChild<QPushButton*>(QStringLiteral("btnDueWarnings"))) {
+                auto* line = new QPushButton(main->statusBar());
+                line->setObjectName(QStringLiteral("btnDueWarnings"));
+                line->setFlat(true);
+                line->setIcon(QIcon::fromTheme(QStringLiteral("dialog-warning")));
+                line->setCursor(Qt::PointingHandCursor);
+                line->hide();
+                main->statusBar()->addWidget(line);
+                shell::Shell* shell = &m_shell;
+                QObject::connect(line, &QPushButton::clicked, line, [shell] {
+                    QString argument;
+                    if (const shell::FormRegistry::Action* action
+                        = shell->registry().action(QStringLiteral("TfrmPactWarning"), &argument))
+                        (*action)(shell->context(), argument);
+                });
+            }
+            update(m_shell.context());
+        }
+        return false;
+    }
+
+private:
+    shell::Shell& m_shell;
+};
+
 {
     shell::FormRegistry& forms = shell.registry();
     static std::unique_ptr<MainWindowHost> host;
@@ -205,6 +269,12 @@ void wireAll(shell::Shell& shell)
             const quotes::DocumentKind kind = quotes::DocumentKind::quote();
             auto* editor = qobject_cast<quotes::DocumentEditor*>(host->openPage(
                 kind.pageCaption, kind.pageName, [&c, quoteEditor](QWidget* p) { return quoteEditor(c, p); }, search));
+    forms.registerTab(QStringLiteral("TfrmCheck"), [](shell::AppContext& c, QWidget* parent) {
+        return new forms::RegisterForm(registers::chequeRegister(), formServices(c, host.get()), parent);
+    });
+    forms.registerTab(QStringLiteral("TfrmPayAndRec"), [](shell::AppContext& c, QWidget* parent) {
+        return new forms::RegisterForm(registers::payAndRecRegister(), formServices(c, host.get()), parent);
+    });
             if (editor)
                 editor->showOnly(code);
         });
@@ -231,6 +301,47 @@ void wireAll(shell::Shell& shell)
                 c.mainWindow);
             dialog.exec();
         });
+    // The contract editor: the quote editor under the contract's kind, hosting the payment and
+    // warning sheets; its locate dialog, and the contract search whose View opens it.
+    auto contractEditor = [](shell::AppContext& c, QWidget* parent) -> QWidget* {
+        const forms::FormServices services = formServices(c, host.get());
+        auto* editor
+            = new quotes::DocumentEditor(quotes::DocumentKind::contract(), services, parent, contracts::contractSheets(services));
+        editor->setLocateHandler([services](quotes::DocumentEditor* e) {
+            quotes::DocumentLocateDialog dialog(
+                quotes::contractSearchIds(), services, [e](const QString& code) { e->controller().locate(code); }, e);
+            dialog.exec();
+        });
+        return editor;
+    };
+    forms.registerTab(QStringLiteral("TfrmPact"), contractEditor);
+    forms.registerTab(QStringLiteral("TfrmSeachPact"), [contractEditor](shell::AppContext& c, QWidget* parent) -> QWidget* {
+        auto* search = new quotes::DocumentSearchForm(quotes::contractSearchIds(), formServices(c, host.get()), {}, parent);
+        search->setViewHandler([&c, search, contractEditor](const QString& code) {
+            const quotes::DocumentKind kind = quotes::DocumentKind::contract();
+            auto* editor = qobject_cast<quotes::DocumentEditor*>(host->openPage(
+                kind.pageCaption, kind.pageName, [&c, contractEditor](QWidget* p) { return contractEditor(c, p); }, search));
+            if (editor)
+                editor->showOnly(code);
+        });
+        return search;
+    });
+    // "合同预警" (modal, no right of its own); its jump shows the warning's contract in the editor.
+    forms.registerAction(QStringLiteral("TfrmPactWarning"), [contractEditor](shell::AppContext& c, const QString&) {
+        contracts::WarningWindow window(
+            formServices(c, host.get()),
+            [&c, contractEditor](const QString& code) {
+                const quotes::DocumentKind kind = quotes::DocumentKind::contract();
+                auto* editor = qobject_cast<quotes::DocumentEditor*>(host->openPage(
+                    kind.pageCaption, kind.pageName, [&c, contractEditor](QWidget* p) { return contractEditor(c, p); }, nullptr));
+                if (editor)
+                    editor->showOnly(code);
+            },
+            c.mainWindow);
+        window.exec();
+        DueWarningsLine::update(c);
+    });
+    qApp->installEventFilter(new DueWarningsLine(shell)); // goes with the shell
     }
     // The report designer on template files, and the template manager "报表配置" on the print
     // menus; both prepare templates against what the forms' print menus read from the account set.

@@ -141,9 +141,10 @@ void RegisterController::open()
     const Table* table = Schema::account().table(m_d.table);
     const QString tieBreak
         = table->identity() ? QStringLiteral(", ") + table->identity()->name + QStringLiteral(" DESC") : QString();
+    const QString order = m_d.listOrder.isEmpty() ? m_d.dateColumn() + QStringLiteral(" DESC") + tieBreak : m_d.listOrder;
     if (m_d.standardColumns)
         openQuery(QStringLiteral("SELECT * FROM ") + m_d.table + QStringLiteral(" WHERE ") + m_d.makerColumn()
-                + QStringLiteral(" = ? ORDER BY ") + m_d.dateColumn() + QStringLiteral(" DESC") + tieBreak,
+                + QStringLiteral(" = ? ORDER BY ") + order,
             {m_session.CurOperatorName});
     else
         openQuery(QStringLiteral("SELECT * FROM ") + m_d.table + QStringLiteral(" ORDER BY ") + table->keyColumns().value(0), {});
@@ -227,6 +228,10 @@ bool RegisterController::isReadOnly(const QString& column) const
     // In edit, only the record being edited takes input; others are looked at.
     if (!m_editing || current() < 0 || current() != m_edit.row())
         return true;
+    if (m_d.readOnly.contains(column, Qt::CaseInsensitive))
+        return true;
+    if (m_d.hasClosing() && m_d.closing.column.compare(column, Qt::CaseInsensitive) == 0)
+        return true;
     return m_d.standardColumns && m_d.standardColumnNames().contains(column, Qt::CaseInsensitive);
 }
 
@@ -248,6 +253,9 @@ RegisterActions RegisterController::actions() const
     a.find = m_d.hasFind;
     a.addRow = a.deleteRow = m_editing && m_d.hasLines();
     a.auditCaption = isEmptyValue(value(m_d.auditorColumn())) ? QStringLiteral("审核 &A") : QStringLiteral("反审 &A");
+    a.closing = m_d.hasClosing() && browse && shown;
+    a.closingCaption
+        = m_d.hasClosing() && !value(m_d.closing.column).isNull() ? QStringLiteral("反结 &O") : QStringLiteral("结案 &O");
     return a;
 }
 
@@ -497,7 +505,15 @@ void RegisterController::cancel()
 
 bool RegisterController::audit()
 {
-    if (!m_d.hasAudit || (m_editing && !m_d.auditInEdit) || denied(m_d.auditCode))
+    if (!m_d.hasAudit || (m_editing && !m_d.auditInEdit))
+        return false;
+    // A closed record keeps its audit state until it is reopened.
+    if (m_d.hasClosing() && current() >= 0 && !value(m_d.closing.column).isNull()) {
+        m_messages.information(m_d.closing.auditRefused);
+        return false;
+    }
+    const bool audited = current() >= 0 && !isEmptyValue(value(m_d.auditorColumn()));
+    if (denied(audited && !m_d.unauditCode.isEmpty() ? m_d.unauditCode : m_d.auditCode))
         return false;
     // In edit the edit is saved first, with every check of Save; what the database refuses
     // stays in edit as Save leaves it, and nothing is audited.
@@ -515,6 +531,12 @@ bool RegisterController::audit()
         m_records->setValue(row, m_d.auditorColumn(), QString());
         m_records->setValue(row, m_d.auditDateColumn(), QVariant(QMetaType::fromType<QDate>()));
     }
+    return applyAtOnce(row, QStringLiteral("审核失败："));
+}
+
+bool RegisterController::applyAtOnce(int row, const QString& failure)
+{
+    const QString code = m_records->value(row, m_d.codeColumn()).toString();
     try {
         ++m_quiet;
         m_records->applyUpdates();
@@ -522,7 +544,7 @@ bool RegisterController::audit()
     } catch (const ApplyError& e) {
         --m_quiet;
         m_records->revertRecord(row);
-        m_messages.error(e.isStale() ? QStringLiteral("审核失败：") + staleText(e, code) : e.message());
+        m_messages.error(e.isStale() ? failure + staleText(e, code) : e.message());
         return false;
     } catch (const DbError& e) {
         --m_quiet;
@@ -533,6 +555,53 @@ bool RegisterController::audit()
     Q_EMIT currentChanged();
     Q_EMIT stateChanged();
     return true;
+}
+
+bool RegisterController::toggleClosing()
+{
+    if (!m_d.hasClosing() || m_editing)
+        return false;
+    const bool closed = current() >= 0 && !value(m_d.closing.column).isNull();
+    if (denied(closed ? m_d.closing.reopenCode : m_d.closing.closeCode))
+        return false;
+    if (refuseWithoutCurrent() || isEmptyValue(value(m_d.codeColumn())))
+        return false;
+    const int row = current();
+    // the time of closing is the clock's, not the business date
+    m_records->setValue(
+        row, m_d.closing.column, closed ? QVariant(QMetaType::fromType<QDateTime>()) : QVariant(QDateTime::currentDateTime()));
+    return applyAtOnce(row, closed ? QStringLiteral("反结失败：") : QStringLiteral("结案失败："));
+}
+
+bool RegisterController::choose(const ChooserSpec& chooser, const QVariantMap& row)
+{
+    if (!m_editing || current() < 0 || current() != m_edit.row() || row.isEmpty())
+        return false;
+    QVariantMap lower;
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        lower.insert(it.key().toLower(), it.value());
+    for (const auto& [from, to] : chooser.assign)
+        setValue(to, lower.value(from.toLower()));
+    Q_EMIT valuesFilled([&] {
+        QStringList filled;
+        for (const auto& [from, to] : chooser.assign)
+            filled << to;
+        return filled;
+    }());
+    return true;
+}
+
+QString RegisterController::chooserStatement(const ChooserSpec& chooser)
+{
+    QStringList columns = chooser.columns;
+    for (const auto& [from, to] : chooser.assign)
+        if (!columns.contains(from, Qt::CaseInsensitive))
+            columns << from;
+    // names from the descriptor, checked against the schema when it was validated
+    const Table* table = Schema::account().table(chooser.table);
+    const QString order
+        = table && !table->keyColumns().isEmpty() ? QStringLiteral(" ORDER BY ") + table->keyColumns().first() : QString();
+    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + chooser.table + order;
 }
 
 void RegisterController::refresh()

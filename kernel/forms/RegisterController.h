@@ -24,6 +24,8 @@ struct RegisterActions {
     bool first = false, prior = false, next = false, last = false, close = true;
     bool addRow = false, deleteRow = false;
     QString auditCaption; // "审核 &A" or "反审 &A"
+    bool closing = false;
+    QString closingCaption; // "结案 &O" or "反结 &O"
 };
 
 class RegisterController : public QObject {
@@ -64,6 +66,12 @@ public:
     bool save();
     void cancel();
     bool audit();
+    // "结案 &O" / "反结 &O": closes the record shown (the time of closing) or reopens it.
+    bool toggleClosing();
+    // A row picked in a chooser (its columns by name) fills the fields the chooser names.
+    bool choose(const ChooserSpec& chooser, const QVariantMap& row);
+    // The statement listing a chooser's rows.
+    static QString chooserStatement(const ChooserSpec& chooser);
     // "增行 &U" and "删行 &I": in edit, a line for the record's code; the line at `row` removed.
     int addRow();
     bool deleteRow(int row);
@@ -94,6 +102,8 @@ private:
     // Why a save, delete or audit met a record that another workstation changed meanwhile.
     QString staleText(const db::ApplyError& e, const QString& code) const;
     int rowOfStored(int near, const QString& code);
+    // Applies the change of the record at `row` at once; a refusal reverts it and is shown.
+    bool applyAtOnce(int row, const QString& failure);
 
     RegisterDescriptor m_d;
     db::Database& m_db;

@@ -32,12 +32,31 @@ void RegisterDescriptor::validate() const
         columns << standardColumnNames();
     for (const EditorSpec& e : editors)
         columns << e.column;
-    columns << required << copied << searchCriteria;
+    columns << required << copied << searchCriteria << readOnly;
+    if (hasClosing())
+        columns << closing.column;
+    if (!visibilityDeptColumn.isEmpty())
+        columns << visibilityDeptColumn;
+    for (const ChooserSpec& chooser : choosers) {
+        columns << chooser.column;
+        for (const auto& [from, to] : chooser.assign)
+            columns << to;
+        QStringList listed = chooser.columns;
+        for (const auto& [from, to] : chooser.assign)
+            listed << from;
+        if (!schema.table(chooser.table))
+            throw db::DbError(QStringLiteral("register %1: unknown table %2").arg(formName, chooser.table));
+        for (const QString& c : std::as_const(listed))
+            if (!schema.hasColumn(chooser.table, c))
+                throw db::DbError(QStringLiteral("register %1: unknown column %2.%3").arg(formName, chooser.table, c));
+    }
     for (const QString& c : std::as_const(columns))
         if (!schema.hasColumn(table, c))
             throw db::DbError(QStringLiteral("register %1: unknown column %2.%3").arg(formName, table, c));
     if (hasLines()) {
-        for (const QString& c : {lines.linkColumn, lines.orderColumn})
+        QStringList lineColumns = {lines.linkColumn, lines.orderColumn};
+        lineColumns << lines.pickLists.keys();
+        for (const QString& c : std::as_const(lineColumns))
             if (!schema.hasColumn(lines.table, c))
                 throw db::DbError(QStringLiteral("register %1: unknown column %2.%3").arg(formName, lines.table, c));
         if (!standardColumns)

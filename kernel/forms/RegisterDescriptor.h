@@ -16,7 +16,7 @@
 namespace lumeno::forms {
 
 struct EditorSpec {
-    enum Kind { Text, Memo, Date, DateTime, Number, Combo, Check };
+    enum Kind { Text, Memo, Date, DateTime, Number, Combo, Check, Radio };
     enum List { NoList, OtherWithKeys, OtherWithoutKeys, Operators, Distinct, Partners };
     QString column;
     QString caption;
@@ -26,11 +26,32 @@ struct EditorSpec {
     bool plusButton = false; // date-time editors set to now by their button
     QString format; // numbers: "0.##"
     bool secret = false; // text shown as dots; never in grids or exports (a paper's password)
+    QStringList items; // radio: the values stored, in button order
+    QStringList itemCaptions; // radio: the buttons' captions (empty: the values)
+};
+
+// A chooser beside an editor: rows of a table, the chosen one filling several fields of the
+// record being edited (the bank accounts filling bank, account and number).
+struct ChooserSpec {
+    QString column; // the editor the button is attached to
+    QString title; // "选择银行账户"
+    QString table; // "TBankAccount"
+    QStringList columns; // listed, in order
+    QStringList captions;
+    QList<QPair<QString, QString>> assign; // chooser column -> record column
 };
 
 // How a search criterion is matched: contained in the column, the whole value, or an exact
 // number (typed with either decimal separator, spaces and thousands separators).
-enum class CriterionMatch { Contains, Whole, Number };
+// Presence: "1" the column holds a value, "0" it is empty.
+enum class CriterionMatch { Contains, Whole, Number, Presence };
+
+// A criterion offered as a choice of buttons: their captions and the criterion text of each
+// ("" for no condition).
+struct CriterionChoice {
+    QStringList captions;
+    QStringList values;
+};
 
 struct BaseDataItem {
     QString caption; // "用车类型"
@@ -51,12 +72,25 @@ struct RegisterDescriptor {
     int gridId = -1;
     int printId = -1;
     QString reportDataset; // "用车登记表"
+    QString listOrder; // the register list's order (empty: the date, newest first)
     int billRuleId = 0; // set: numbers of that DicBill rule; otherwise the first rule of the table
     QString exportFileName;
     QString managementTitle; // "用车登记管理"
 
     // authority codes of the toolbar
     QString newCode, editCode, copyCode, deleteCode, auditCode, exportCode, printCode;
+    QString unauditCode; // set: unaudit has a code of its own (otherwise auditCode)
+
+    // A second state beside the audit: closing ("结案 &O" / "反结 &O"), the time of closing in
+    // `column`. A closed record keeps its audit state.
+    struct Closing {
+        QString column;
+        QString closeCode, reopenCode;
+        QString auditRefused; // shown when Audit meets a closed record
+    } closing;
+    bool hasClosing() const { return !closing.column.isEmpty(); }
+    QStringList readOnly; // editors read-only in both states beside the standard columns
+    QList<ChooserSpec> choosers;
 
     QList<EditorSpec> editors;
     QList<BaseDataItem> baseData;
@@ -81,6 +115,7 @@ struct RegisterDescriptor {
         QString reportDataset;
         // defaults of a line added in edit (after the link column)
         std::function<void(db::RecordSet& lines, int row, const Session& session)> defaults;
+        QHash<QString, QString> pickLists; // line column -> the DicOther type its list offers
     } lines;
     bool hasLines() const { return !lines.table.isEmpty(); }
 
@@ -112,6 +147,13 @@ struct RegisterDescriptor {
     QStringList searchReportAliases;
     QStringList searchCriteria; // in statement order, each matched as criterionMatch says
     QHash<QString, CriterionMatch> criterionMatch; // a criterion not named here: Contains
+    QHash<QString, CriterionChoice> criterionChoices; // criteria offered as buttons
+    int searchGridId = -1, searchPrintId = -1; // the search's own (otherwise the register's)
+    // The search lists a row per line of each record (a record without lines: one row).
+    bool searchJoinsLines = false;
+    // set: the department visibility compares this column of the record with the operator's
+    // department (otherwise the maker's department)
+    QString visibilityDeptColumn;
     QString enterCriterion; // the criterion whose Enter runs the search
 
     QString codeColumn() const { return named(codeName, "Code"); }

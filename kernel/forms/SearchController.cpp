@@ -92,8 +92,20 @@ SearchController::Statement SearchController::statement() const
 {
     const SqlDialect& dialect = m_db.dialect();
     Statement s;
-    s.sql = QStringLiteral("SELECT * FROM ") + m_d.table
-        + QStringLiteral(" b LEFT JOIN DicOperator ON DicOperator.OperatorName = b.") + m_d.makerColumn()
+    const Table* lineTable = m_d.searchJoinsLines && m_d.hasLines() ? Schema::account().table(m_d.lines.table) : nullptr;
+    QString select = QStringLiteral("*");
+    QString from = m_d.table + QStringLiteral(" b");
+    if (lineTable) {
+        // a row per line: the line's own columns beside the record's (its link is the code)
+        select = QStringLiteral("b.*, DicOperator.OperatorDept");
+        for (const Column& c : lineTable->columns)
+            if (c.name.compare(m_d.lines.linkColumn, Qt::CaseInsensitive) != 0)
+                select += QStringLiteral(", l.") + c.name;
+        from += QStringLiteral(" LEFT JOIN ") + m_d.lines.table + QStringLiteral(" l ON l.") + m_d.lines.linkColumn
+            + QStringLiteral(" = b.") + m_d.codeColumn();
+    }
+    s.sql = QStringLiteral("SELECT ") + select + QStringLiteral(" FROM ") + from
+        + QStringLiteral(" LEFT JOIN DicOperator ON DicOperator.OperatorName = b.") + m_d.makerColumn()
         + QStringLiteral(" WHERE 1=1");
     for (const QString& column : m_d.searchCriteria) {
         const QString text = m_criteria.value(column).trimmed();
@@ -103,6 +115,11 @@ SearchController::Statement SearchController::statement() const
         case CriterionMatch::Contains:
             s.sql += QStringLiteral(" AND ") + dialect.likeCondition(QStringLiteral("b.") + column);
             s.values << SqlDialect::containsPattern(text);
+            break;
+        case CriterionMatch::Presence:
+            if (text == QStringLiteral("1") || text == QStringLiteral("0"))
+                s.sql += QStringLiteral(" AND b.") + column
+                    + (text == QStringLiteral("1") ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
             break;
         case CriterionMatch::Whole:
             s.sql += QStringLiteral(" AND b.") + column + QStringLiteral(" = ?");
@@ -133,7 +150,9 @@ SearchController::Statement SearchController::statement() const
             s.sql += QStringLiteral(" AND b.") + m_d.makerColumn() + QStringLiteral(" = ?");
             s.values << m_session.CurOperatorName;
         } else {
-            s.sql += QStringLiteral(" AND DicOperator.OperatorDept = ?");
+            s.sql += m_d.visibilityDeptColumn.isEmpty()
+                ? QStringLiteral(" AND DicOperator.OperatorDept = ?")
+                : QStringLiteral(" AND b.") + m_d.visibilityDeptColumn + QStringLiteral(" = ?");
             s.values << m_session.CurOperatorDept;
         }
     }
@@ -141,6 +160,8 @@ SearchController::Statement SearchController::statement() const
     s.sql += QStringLiteral(" ORDER BY ") + date + QStringLiteral(" DESC");
     if (table && table->identity())
         s.sql += QStringLiteral(", b.") + table->identity()->name + QStringLiteral(" DESC");
+    if (lineTable)
+        s.sql += QStringLiteral(", l.") + m_d.lines.orderColumn;
     return s;
 }
 

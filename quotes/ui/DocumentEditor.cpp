@@ -112,11 +112,12 @@ bool isOpenableDocument(const QFileInfo& file)
 
 } // namespace
 
-DocumentEditor::DocumentEditor(const DocumentKind& kind, forms::FormServices services, QWidget* parent)
+DocumentEditor::DocumentEditor(const DocumentKind& kind, forms::FormServices services, QWidget* parent, SheetFactory sheets)
     : QWidget(parent)
     , m_services(std::move(services))
     , m_controller(std::make_unique<DocumentController>(
           kind, m_services.db, m_services.session, m_services.messages, m_services.noAuthority))
+    , m_sheetFactory(std::move(sheets))
 {
     setObjectName(kind.formName);
     try {
@@ -148,11 +149,12 @@ DocumentEditor::DocumentEditor(const DocumentKind& kind, forms::FormServices ser
     connect(c, &DocumentController::itemChanged, this, &DocumentEditor::showItem);
     connect(c, &DocumentController::stateChanged, this, &DocumentEditor::updateState);
     connect(m_headerEditors, &forms::FormEditors::edited, c, &DocumentController::setValue);
-    connect(m_itemEditors, &forms::FormEditors::edited, this, [this](const QString& column, const QVariant& v) {
-        const int row = m_controller->currentItem();
-        if (m_controller->isEditing() && row >= 0)
-            m_controller->items().setValue(row, column, v);
-    });
+    if (m_itemEditors) // the item-detail sheet
+        connect(m_itemEditors, &forms::FormEditors::edited, this, [this](const QString& column, const QVariant& v) {
+            const int row = m_controller->currentItem();
+            if (m_controller->isEditing() && row >= 0)
+                m_controller->items().setValue(row, column, v);
+        });
     // The goods columns of both line grids drop down the goods picker while their list is edited.
     m_goods = new GoodsPickerModel(m_services.db, m_services.messages, this);
     m_itemPicker = attachGoodsPicker(m_itemGrid, *m_goods, m_services);
@@ -169,9 +171,9 @@ DocumentEditor::DocumentEditor(const DocumentKind& kind, forms::FormServices ser
     // The grid formula is what Save applies to the lines: say so when there is none.
     try {
         if (grid::GetGridFormula(m_services.db, kind.itemGridId).trimmed().isEmpty())
-            m_services.messages.information(QStringLiteral("注意：报价单表头计算公式为空！可能导致保存报价失败。"));
+            m_services.messages.information(kind.itemFormulaMissing);
         if (m_controller->lineFormula().trimmed().isEmpty())
-            m_services.messages.information(QStringLiteral("注意：报价单表体计算公式为空！可能导致保存报价失败。"));
+            m_services.messages.information(kind.lineFormulaMissing);
     } catch (const db::DbError&) {
     }
     try {
@@ -285,6 +287,14 @@ QWidget* DocumentEditor::buildHeader()
         } catch (const db::DbError&) {
         }
         return (c.isEmpty() ? fallback : c) + u'：';
+    auto deliveryCaption = [this, &k](const char* column, const QString& fallback) -> QString {
+        QString c;
+        try {
+            c = grid::GetGridCaption(m_services.db, k.deliveryCaptionGridId, QLatin1String(column));
+        } catch (const db::DbError&) {
+        }
+        return (c.isEmpty() ? fallback : c) + u'：';
+    };
     };
 
     auto* pages = new QTabWidget(this);
@@ -310,11 +320,18 @@ QWidget* DocumentEditor::buildHeader()
         number("QuoDiscount", QStringLiteral("业务折扣："), ",0;(,0)"), text("QuoOwner", QStringLiteral("阅览者：")),
         text("QuoEditer", QStringLiteral("编辑者：")), combo("QuoCoin", QStringLiteral("交易货币："), QStringLiteral("交易货币")),
         combo("QuoCoinSign", QStringLiteral("货币符号："), QStringLiteral("货币符号")),
-        combo("QuoDeliverMode", caption("QuoDeliverMode", QStringLiteral("交货方式")), QStringLiteral("交货方式")),
-        combo("QuoDeliverPlace", caption("QuoDeliverPlace", QStringLiteral("交货地点")), QStringLiteral("交货地点")),
-        combo("QuoPayMode", caption("QuoPayMode", QStringLiteral("付款方式")), QStringLiteral("付款方式")),
-        combo("QuoPayPlace", caption("QuoPayPlace", QStringLiteral("付款地点")), QStringLiteral("付款地点"))};
-    layOut(basicGrid, m_headerEditors, basicSpecs, basic, 4);
+        combo("QuoDeliverMode", deliveryCaption("QuoDeliverMode", QStringLiteral("交货方式")), QStringLiteral("交货方式")),
+        combo("QuoDeliverPlace", deliveryCaption("QuoDeliverPlace", QStringLiteral("交货地点")), QStringLiteral("交货地点")),
+        combo("QuoPayMode", deliveryCaption("QuoPayMode", QStringLiteral("付款方式")), QStringLiteral("付款方式")),
+        combo("QuoPayPlace", deliveryCaption("QuoPayPlace", QStringLiteral("付款地点")), QStringLiteral("付款地点"))};
+    QList<EditorSpec> specs = basicSpecs;
+    // Contracts name the partner's contact and his phones, stored with the header, and show the
+    // partner's fax from the partner (read-only).
+    if (k.hasContacts)
+        specs << text("QuoClientContact", QStringLiteral("对方联系人："))
+              << text("QuoClientContactMP", QStringLiteral("联系电话：")) << text("QuoClientTel", QStringLiteral("企业电话："))
+              << text("ClientFax", QStringLiteral("企业传真："));
+    layOut(basicGrid, m_headerEditors, specs, basic, 4);
     // the partner's chooser beside its name
     if (auto* name = m_headerEditors->editor(QStringLiteral("ClientName"))) {
         auto* choose = new QToolButton(basic);
@@ -344,6 +361,10 @@ QWidget* DocumentEditor::buildHeader()
     brief->setMaximumHeight(QWIDGETSIZE_MAX);
     basicGrid->addWidget(brief, 0, 8, basicGrid->rowCount(), 1);
     basicGrid->setColumnStretch(8, 1);
+    // sheets another module hosts here (a contract's payments and warnings)
+    for (const QString& sheet : k.extraSheets)
+        if (QWidget* w = m_sheetFactory ? m_sheetFactory(sheet, *this, pages) : nullptr)
+            pages->addTab(w, sheet);
     pages->addTab(basic, QStringLiteral("基本信息"));
 
     auto* memo = new QWidget(pages);
@@ -562,6 +583,13 @@ QWidget* DocumentEditor::buildLines()
             }
             detail->addTab(pictures, QStringLiteral("项目图片"));
         }
+    } else if (!k.itemDetailSetting.isEmpty()) {
+        // an empty page in its place
+        auto* empty = new QWidget(m_itemPages);
+        empty->setObjectName(QStringLiteral("tsTQuoItemsCS"));
+        m_itemPages->addTab(empty, QStringLiteral("项目参数"));
+    }
+    if (m_itemPages->count() > 1) {
         m_itemPages->addTab(detail, QStringLiteral("项目参数"));
         bool shown = true;
         try {
@@ -643,7 +671,7 @@ QWidget* DocumentEditor::buildGroups()
     auto captionOf = [this, &k](const char* column, const QString& fallback) {
         QString c;
         try {
-            c = grid::GetGridCaption(m_services.db, k.captionGridId, QLatin1String(column));
+            c = grid::GetGridCaption(m_services.db, k.deliveryCaptionGridId, QLatin1String(column));
         } catch (const db::DbError&) {
         }
         return c.isEmpty() ? fallback : c;
@@ -656,18 +684,20 @@ QWidget* DocumentEditor::buildGroups()
     const QString deliverPlace = captionOf("QuoDeliverPlace", QStringLiteral("交货地点"));
     const QString payMode = captionOf("QuoPayMode", QStringLiteral("付款方式"));
     const QString payPlace = captionOf("QuoPayPlace", QStringLiteral("付款地点"));
-    const QList<Item> base = {
-        {k.typeCaption.chopped(1), QStringLiteral("Y01Y01A2B01"), k.typeList, t + k.typeCaption.chopped(1) + u']'},
-        {QStringLiteral("业务状态"), QStringLiteral("Y01Y01A2B02"), k.stateList, t + QStringLiteral("业务状态]")}, {},
-        {deliverMode, QStringLiteral("Y01Y01A2B03"), QStringLiteral("交货方式"), t + deliverMode + u']'},
-        {deliverPlace, QStringLiteral("Y01Y01A2B04"), QStringLiteral("交货地点"), t + deliverPlace + u']'}, {},
-        {payMode, QStringLiteral("Y01Y01A2B05"), QStringLiteral("付款方式"), t + payMode + u']'},
-        {payPlace, QStringLiteral("Y01Y01A2B06"), QStringLiteral("付款地点"), t + payPlace + u']'}, {},
-        {QStringLiteral("交易货币"), QStringLiteral("Y01Y01A2B07"), QStringLiteral("交易货币"), t + QStringLiteral("交易货币]")},
-        {QStringLiteral("货币符号"), QStringLiteral("Y01Y01A2B08"), QStringLiteral("货币符号"), t + QStringLiteral("货币符号]")},
-        {},
-        {QStringLiteral("雇员资料"), QStringLiteral("S02M05A02"), QStringLiteral("雇员资料"),
-            QStringLiteral("企业资料管理 - [雇员资料]")}};
+    const QString b = k.baseDataCodePrefix;
+    QList<Item> base = {{k.typeCaption.chopped(1), b + QStringLiteral("01"), k.typeList, t + k.typeCaption.chopped(1) + u']'},
+        {QStringLiteral("业务状态"), b + QStringLiteral("02"), k.stateList, t + QStringLiteral("业务状态]")}, {},
+        {deliverMode, b + QStringLiteral("03"), QStringLiteral("交货方式"), t + deliverMode + u']'},
+        {deliverPlace, b + QStringLiteral("04"), QStringLiteral("交货地点"), t + deliverPlace + u']'}, {},
+        {payMode, b + QStringLiteral("05"), QStringLiteral("付款方式"), t + payMode + u']'},
+        {payPlace, b + QStringLiteral("06"), QStringLiteral("付款地点"), t + payPlace + u']'}, {},
+        {QStringLiteral("交易货币"), b + QStringLiteral("07"), QStringLiteral("交易货币"), t + QStringLiteral("交易货币]")},
+        {QStringLiteral("货币符号"), b + QStringLiteral("08"), QStringLiteral("货币符号"), t + QStringLiteral("货币符号]")}, {}};
+    for (const DocumentKind::BaseDataEntry& e : k.extraBaseData)
+        base.append({e.caption, e.code, e.otherType, t + e.caption + u']'});
+    if (!k.extraBaseData.isEmpty())
+        base.append(Item{});
+    base.append({QStringLiteral("雇员资料"), QStringLiteral("S02M05A02"), QStringLiteral("雇员资料"), k.employeeTitle});
     auto* baseList = new QListWidget(groups);
     baseList->setObjectName(QStringLiteral("rzgrp1"));
     for (const Item& item : base) {
@@ -691,6 +721,10 @@ QWidget* DocumentEditor::buildGroups()
         if (m_services.host)
             m_services.host->showOtherDict(entry->data(Qt::UserRole + 1).toString(), entry->data(Qt::UserRole + 2).toString());
     });
+    if (!k.hasBuildUp) {
+        groups->setCurrentIndex(0);
+        return groups; // the housing catalogue and the rates belong to the cost build-up
+    }
     if (!baseList->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, baseList))
         connect(baseList, &QListWidget::itemClicked, baseList, &QListWidget::itemActivated);
 

@@ -40,7 +40,11 @@ class GoodsPickerModel;
 class DocumentEditor : public QWidget {
     Q_OBJECT
 public:
-    DocumentEditor(const DocumentKind& kind, forms::FormServices services, QWidget* parent = nullptr);
+    // The sheets of the header that the kind names as hosted for another module (its
+    // extraSheets), made by whoever opens the editor; null: the sheet is left out.
+    using SheetFactory = std::function<QWidget*(const QString& caption, DocumentEditor& editor, QWidget* parent)>;
+
+    DocumentEditor(const DocumentKind& kind, forms::FormServices services, QWidget* parent = nullptr, SheetFactory sheets = {});
     ~DocumentEditor() override;
 
     DocumentController& controller() { return *m_controller; }
@@ -80,6 +84,7 @@ private:
     forms::FormServices m_services;
     std::unique_ptr<DocumentController> m_controller;
     QHash<QString, QAction*> m_actions;
+    SheetFactory m_sheetFactory;
     forms::FormEditors* m_headerEditors = nullptr;
     forms::FormEditors* m_itemEditors = nullptr;
     grid::DataGrid* m_itemGrid = nullptr;

@@ -4,6 +4,7 @@
 #include "kernel/db/DbError.h"
 #include "kernel/ui/KeyComboBox.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QToolButton>
 
 namespace lumeno::forms {
@@ -161,6 +163,28 @@ QWidget* FormEditors::create(const EditorSpec& spec, QWidget* parent)
         editor = e;
         break;
     }
+    case EditorSpec::Radio: {
+        // a button per value ("付" storing "付款"); the record's value checks its button
+        auto* box = new QWidget(parent);
+        box->setObjectName(QStringLiteral("rzrdgrp") + column);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* group = new QButtonGroup(box);
+        const QStringList captions = spec.itemCaptions.isEmpty() ? spec.items : spec.itemCaptions;
+        for (int i = 0; i < spec.items.size(); ++i) {
+            auto* b = new QRadioButton(captions.value(i), box);
+            b->setObjectName(QStringLiteral("rb%1%2").arg(column).arg(i));
+            group->addButton(b, i);
+            row->addWidget(b);
+        }
+        row->addStretch(1);
+        connect(group, &QButtonGroup::idClicked, this, [this, column, items = spec.items](int id) {
+            if (!m_loading)
+                Q_EMIT edited(column, items.value(id));
+        });
+        editor = box;
+        break;
+    }
     case EditorSpec::Check: {
         auto* e = new QCheckBox(spec.caption, parent);
         e->setObjectName(QStringLiteral("chk") + column);
@@ -200,7 +224,16 @@ void FormEditors::setValue(const QString& column, const QVariant& v)
     if (!w)
         return;
     m_loading = true;
-    if (auto* e = qobject_cast<QLineEdit*>(w))
+    if (m_specs.value(column).kind == EditorSpec::Radio) {
+        const int at = int(m_specs.value(column).items.indexOf(v.toString()));
+        const QList<QRadioButton*> buttons = w->findChildren<QRadioButton*>();
+        if (auto* group = buttons.isEmpty() ? nullptr : buttons.first()->group()) {
+            group->setExclusive(false);
+            for (QRadioButton* b : buttons)
+                b->setChecked(group->id(b) == at);
+            group->setExclusive(true);
+        }
+    } else if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(v.toString());
     else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
         m->setPlainText(v.toString());
@@ -221,6 +254,12 @@ void FormEditors::setValue(const QString& column, const QVariant& v)
 QVariant FormEditors::value(const QString& column) const
 {
     QWidget* w = m_editors.value(column);
+    if (m_specs.value(column).kind == EditorSpec::Radio) {
+        for (QRadioButton* b : w->findChildren<QRadioButton*>())
+            if (b->isChecked())
+                return m_specs.value(column).items.value(b->group()->id(b));
+        return QString();
+    }
     if (auto* e = qobject_cast<QLineEdit*>(w))
         return e->text();
     if (auto* m = qobject_cast<QPlainTextEdit*>(w))

@@ -1,5 +1,6 @@
 #include "kernel/forms/ui/RegisterForms.h"
 
+#include "kernel/config/Lookups.h"
 #include "kernel/db/DbError.h"
 #include "kernel/exchange/ExportGrid.h"
 #include "kernel/forms/ui/FormEditors.h"
@@ -8,6 +9,7 @@
 #include "kernel/forms/ui/ProgressDialog.h"
 #include "kernel/forms/ui/RegisterHost.h"
 #include "kernel/grid/DataGrid.h"
+#include "kernel/grid/GridModel.h"
 #include "kernel/grid/GridLayout.h"
 #include "kernel/session/Messages.h"
 #include "kernel/ui/Accelerators.h"
@@ -15,11 +17,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -111,6 +116,8 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
     QAction* auditAction = add(QStringLiteral("审核 &A"), "btnAudit", "dialog-ok-apply");
     auditAction->setVisible(d.hasAudit && !d.hasImport);
     connect(auditAction, &QAction::triggered, c, &RegisterController::audit);
+    if (d.hasClosing())
+        connect(add(QStringLiteral("结案 &O"), "btnLook", "lock"), &QAction::triggered, c, &RegisterController::toggleClosing);
     QAction* exportAction = add(QStringLiteral("导出 &E"), "btnExport", "document-export");
     exportAction->setVisible(d.hasExport && !d.hasImport);
     connect(exportAction, &QAction::triggered, this, &RegisterForm::exportList);
@@ -172,6 +179,24 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
     int row = 0, col = 0;
     for (const EditorSpec& spec : d.editors) {
         QWidget* w = m_editors->create(spec, page);
+        for (const ChooserSpec& chooser : d.choosers) {
+            if (chooser.column.compare(spec.column, Qt::CaseInsensitive) != 0)
+                continue;
+            // the chooser's button, shown in edit only
+            auto* box = new QWidget(page);
+            auto* boxRow = new QHBoxLayout(box);
+            boxRow->setContentsMargins(0, 0, 0, 0);
+            w->setParent(box);
+            boxRow->addWidget(w, 1);
+            auto* button = new QToolButton(box);
+            button->setObjectName(QStringLiteral("btnChoose") + spec.column);
+            button->setText(QStringLiteral("…"));
+            button->setToolTip(chooser.title);
+            boxRow->addWidget(button);
+            m_chooserButtons << button;
+            connect(button, &QToolButton::clicked, this, [this, chooser] { choose(chooser); });
+            w = box;
+        }
         if (spec.kind == EditorSpec::Memo) {
             if (col != 0)
                 ++row, col = 0;
@@ -220,6 +245,16 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
         m_linesGrid->setObjectName(QStringLiteral("dbgrdh") + d.lines.table);
         m_linesGrid->setRecordSet(&c->lines());
         applyGrid(m_linesGrid, m_services, d.lines.gridId);
+        for (auto it = d.lines.pickLists.cbegin(); it != d.lines.pickLists.cend(); ++it) {
+            const int column = m_linesGrid->model()->columnOfField(it.key());
+            if (column < 0)
+                continue;
+            try {
+                m_linesGrid->setPickList(column, config::FillOtherCombo(m_services.db, it.value(), false).items);
+            } catch (const db::DbError& e) {
+                m_services.messages.error(e.message());
+            }
+        }
         right->addWidget(m_linesGrid);
     }
     right->setStretchFactor(1, 1);
@@ -262,6 +297,12 @@ void RegisterForm::updateState()
     m_actions.value(QStringLiteral("btnPrint"))
         ->setEnabled(a.print && m_actions.value(QStringLiteral("btnPrint"))->property("available").toBool());
     m_actions.value(QStringLiteral("btnAudit"))->setText(a.auditCaption);
+    if (QAction* look = m_actions.value(QStringLiteral("btnLook"))) {
+        look->setEnabled(a.closing);
+        look->setText(a.closingCaption);
+    }
+    for (QToolButton* button : std::as_const(m_chooserButtons))
+        button->setVisible(m_controller->isEditing());
     for (const QString& column : m_editors->columns())
         m_editors->setReadOnly(column, m_controller->isReadOnly(column));
     m_grid->setEnabled(!m_controller->isEditing() || m_controller->descriptor().navigationInEdit);
@@ -278,6 +319,57 @@ void RegisterForm::find()
     FormServices services = m_services;
     m_services.host->openPage(
         d.searchCaption, d.searchPageName, [d, services](QWidget* parent) { return new SearchForm(d, services, parent); }, this);
+}
+
+bool RegisterForm::choose(const ChooserSpec& chooser)
+{
+    if (!m_controller->isEditing())
+        return false;
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("frmChoose") + chooser.table.mid(1));
+    dialog.setWindowTitle(chooser.title);
+    auto* layout = new QVBoxLayout(&dialog);
+    db::RecordSet rows(m_services.db);
+    rows.setReadOnly(true);
+    try {
+        rows.setQuery(RegisterController::chooserStatement(chooser));
+        rows.open();
+        rows.fetchAll();
+    } catch (const db::DbError& e) {
+        m_services.messages.error(e.message());
+        return false;
+    }
+    auto* list = new grid::DataGrid(&dialog);
+    list->setObjectName(QStringLiteral("dbgrdhChoose"));
+    list->setRecordSet(&rows);
+    QList<grid::GridColumnLayout> columns;
+    for (int i = 0; i < chooser.columns.size(); ++i) {
+        grid::GridColumnLayout c;
+        c.fieldName = chooser.columns.at(i);
+        c.caption = chooser.captions.value(i, c.fieldName);
+        c.width = 140;
+        columns << c;
+    }
+    list->setColumns(columns);
+    list->setEditing(false);
+    list->setSearchPanelVisible(true);
+    layout->addWidget(list, 1);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* ok = buttons->addButton(QStringLiteral("确定 &O"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    QPushButton* cancel = buttons->addButton(QStringLiteral("取消 &C"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(list, &grid::DataGrid::rowDoubleClicked, &dialog, &QDialog::accept);
+    dialog.resize(620, 360);
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+        return false;
+    QVariantMap chosen;
+    for (const QString& field : rows.fieldNames())
+        chosen.insert(field, rows.value(list->currentRow(), field));
+    return m_controller->choose(chooser, chosen);
 }
 
 void RegisterForm::exportList()
@@ -314,7 +406,8 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
         datasets.append({d.reportDataset, &m_controller->results(), resultRow});
     for (const QString& alias : d.searchReportAliases)
         datasets.append({alias, &m_controller->results(), resultRow});
-    const bool printing = m_services.host && m_services.host->buildPrintMenu(d.printId, printMenu, this, datasets);
+    const bool printing = m_services.host
+        && m_services.host->buildPrintMenu(d.searchPrintId >= 0 ? d.searchPrintId : d.printId, printMenu, this, datasets);
     print->setEnabled(printing && m_controller->printAllowed());
     connect(add(QStringLiteral("关闭 &C"), "btnClose", "window-close"), &QAction::triggered, this, [this] {
         if (m_services.host)
@@ -330,12 +423,20 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
         EditorSpec criterion = spec ? *spec : EditorSpec{column, column};
         if (criterion.kind != EditorSpec::Combo)
             criterion.kind = EditorSpec::Text;
+        if (d.criterionChoices.contains(column)) {
+            // offered as buttons, the last ("全部") checked at the start
+            criterion.kind = EditorSpec::Radio;
+            criterion.items = d.criterionChoices.value(column).values;
+            criterion.itemCaptions = d.criterionChoices.value(column).captions;
+        }
         if (column == d.makerColumn()) {
             criterion.kind = EditorSpec::Combo;
             criterion.list = EditorSpec::Operators;
             criterion.caption = QStringLiteral("制单人：");
         }
         QWidget* w = m_criteria->create(criterion, panel);
+        if (criterion.kind == EditorSpec::Radio)
+            m_criteria->setValue(column, QString());
         form->addWidget(new QLabel(criterion.caption, panel), row, col * 2);
         form->addWidget(w, row, col * 2 + 1);
         if (++col == 4)
@@ -376,7 +477,7 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
     m_grid = new grid::DataGrid(this);
     m_grid->setObjectName(QStringLiteral("dbgrdhSearch") + d.table);
     m_grid->setRecordSet(&m_controller->results());
-    applyGrid(m_grid, m_services, d.gridId);
+    applyGrid(m_grid, m_services, d.searchGridId >= 0 ? d.searchGridId : d.gridId);
     withoutSecrets(m_grid, d);
     m_grid->setEditing(false);
     connect(m_grid, &grid::DataGrid::rowDoubleClicked, this, [this] { view(); });

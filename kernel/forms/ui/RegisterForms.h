@@ -46,6 +46,8 @@ public:
     QAction* action(const QString& name) const { return m_actions.value(name); }
 
     void find(); // "查找 &F": the companion search form, owned by this form
+    // The chooser's rows in a dialog; the one taken fills the fields the chooser names.
+    bool choose(const ChooserSpec& chooser);
     void exportList(); // "导出 &E"
     bool showOnly(const QString& code) { return m_controller->showOnly(code); }
 
@@ -61,6 +63,7 @@ private:
     QHash<QString, QAction*> m_actions;
     QMenu* m_printMenu;
     QLabel* m_recNo;
+    QList<QToolButton*> m_chooserButtons;
     bool m_syncing = false;
 };
 
