@@ -248,6 +248,9 @@ private:
     forms.registerTab(QStringLiteral("TfrmPrivateCar"), [](shell::AppContext& c, QWidget* parent) {
         return new forms::RegisterForm(registers::privateCarRegister(), formServices(c, host.get()), parent);
     });
+    forms.registerTab(QStringLiteral("TfrmCheck"), [](shell::AppContext& c, QWidget* parent) {
+        return new forms::RegisterForm(registers::chequeRegister(), formServices(c, host.get()), parent);
+    });
     // The quote editor, its locate dialog, and the quote search whose View opens the editor on
     // one quote (an editor page it opens closes with it).
     auto quoteEditor = [](shell::AppContext& c, QWidget* parent) -> QWidget* {

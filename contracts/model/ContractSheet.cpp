@@ -507,7 +507,7 @@ void attachToDocument(const QList<ContractSheet*>& sheets, quotes::DocumentContr
     };
     QObject::connect(&contract, &quotes::DocumentController::currentChanged, sheets.value(0), follow);
     QObject::connect(&contract, &quotes::DocumentController::stateChanged, sheets.value(0), follow);
-    contract.setSheetsEditing([held] {
+    contract.addSheetEditing([held] {
         for (const QPointer<ContractSheet>& s : held)
             if (s && s->isEditing())
                 return true;

@@ -81,7 +81,15 @@ DocumentController::~DocumentController() = default;
 
 bool DocumentController::busy() const
 {
-    return m_editing || m_componentsEditing || (m_sheetsEditing && m_sheetsEditing());
+    return m_editing || m_componentsEditing || sheetsEditing();
+}
+
+bool DocumentController::sheetsEditing() const
+{
+    for (const auto& editing : m_sheetsEditing)
+        if (editing())
+            return true;
+    return false;
 }
 
 bool DocumentController::denied(const QString& code, bool logged) const
@@ -133,7 +141,7 @@ void DocumentController::open()
 
 bool DocumentController::showOnly(const QString& code)
 {
-    if (m_sheetsEditing && m_sheetsEditing()) {
+    if (sheetsEditing()) {
         m_messages.information(QStringLiteral("当前单据的附属记录正在编辑，请先保存或取消后再显示所选单据。"));
         return false;
     }

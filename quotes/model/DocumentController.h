@@ -142,10 +142,10 @@ public:
     void reloadCurrentItem();
 
     // Sheets hosted beside the header (a contract's payments and warnings) with edit states of
-    // their own: while `editing` says one of them is being edited, the document stays where it
-    // is (no navigation, New, Edit, Delete, Copy or Refresh). Call sheetsStateChanged when that
-    // changes.
-    void setSheetsEditing(std::function<bool()> editing) { m_sheetsEditing = std::move(editing); }
+    // their own: while one of the `editing` checks says its sheet is being edited, the document
+    // stays where it is (no navigation, New, Edit, Delete, Copy or Refresh). Call
+    // sheetsStateChanged when that changes.
+    void addSheetEditing(std::function<bool()> editing) { m_sheetsEditing.append(std::move(editing)); }
     void sheetsStateChanged() { Q_EMIT stateChanged(); }
     // Not being edited and stored: what rows kept under the document may be added to.
     bool isStoredInBrowse() const { return !m_editing && !m_newRecord && current() >= 0 && !code().isEmpty(); }
@@ -170,6 +170,7 @@ Q_SIGNALS:
 private:
     bool denied(const QString& code, bool logged = true) const;
     bool busy() const; // the header, the components or a hosted sheet in edit
+    bool sheetsEditing() const;
     void openList(const QString& extraCondition, const QVariantList& extraValues);
     void readItems();
     void readComponents();
@@ -207,7 +208,7 @@ private:
     numbering::TkxRecNo m_recNo;
     QString m_lineFormula;
     std::function<void()> m_componentsSaved;
-    std::function<bool()> m_sheetsEditing;
+    QList<std::function<bool()>> m_sheetsEditing;
     // Components of unsaved items, by the item's row (followed through sorts; gone with the row).
     QList<QPair<QPersistentModelIndex, QList<QVariantMap>>> m_pendingComponents;
     QString m_listCode; // set: the list shows just this document

@@ -1,5 +1,5 @@
 #pragma once
-// The administration registers, each described as data for the shared register machinery.
+// The administration and finance registers, each described as data for the shared register machinery.
 
 #include "kernel/forms/RegisterDescriptor.h"
 
@@ -7,5 +7,10 @@ namespace lumeno::registers {
 
 // 用车登记 over TPrivateCar, with its search form 查询用车登记记录.
 const forms::RegisterDescriptor& privateCarRegister();
+
+// 票据管理 over TCheck (numbers of rule 6), with its search form 查询票据打印记录.
+const forms::RegisterDescriptor& chequeRegister();
+// The cheque's amount in Chinese uppercase words: empty unless the amount is above 0.
+QString chequeAmountWords(const QVariant& amount);
 
 } // namespace lumeno::registers

@@ -157,6 +157,7 @@ const std::map<int, Sources>& catalogue()
         c[20] = registerAndSearch(QStringLiteral("样品需求列表"), QStringLiteral("样品需求查询结果"), QStringLiteral("TSample"),
             QStringLiteral("SpDate, SpCode"));
         c[21] = contractEditor();
+        c[25] = contractEditor(); // the contract's warnings
         c[22] = {PrintSource{QStringLiteral("收支查询结果"),
             QStringLiteral("SELECT TPayAndRec.*, TPayAndRecs.PrsID, TPayAndRecs.PrsSummary, TPayAndRecs.PrsMoney, "
                            "TPayAndRecs.PrsMemo FROM TPayAndRec LEFT JOIN TPayAndRecs ON TPayAndRec.PrCode = TPayAndRecs.PrCode"),

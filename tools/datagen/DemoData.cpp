@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 
 #include <array>
+#include <cmath>
 
 namespace lumeno::datagen {
 
@@ -332,9 +333,22 @@ DemoCounts generateDemoData(Database& db, const DemoOptions& o, const std::funct
         Transaction tx(db);
         Inserter head(db,
             QStringLiteral("INSERT INTO TQuo (QuoFlag, QuoACode, QuoType, QuoTitle, BillClientCode, QuoDate, QuoVDate, "
-                           "QuoCoin, QuoCoinSign, QuoMoney, QuoOperation, Quoter, QuoMaker, QuoEstate) "
+                           "QuoCoin, QuoCoinSign, QuoMoney, QuoOperation, Quoter, QuoMaker, QuoEstate, QuoClientContact, "
+                           "QuoClientContactMP, QuoClientTel, QuoParagraph01) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            false);
+        // a contract's payments and warnings: two of each, one warning due on the day of the data
+        Inserter payment(db,
+            QStringLiteral("INSERT INTO TPactPAndRs (QuoACode, PprACode, PprDate, PprMaker, PprAuditor, PprAuditDate, PprType, "
+                           "PprCoin, PprCoinSign, PprPayMode, PprSJMoney, PprPJMoney, PprSCode, PprBankName, PprBankAccount, "
+                           "PprBankNo, PprMemo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            false);
+        Inserter warning(db,
+            QStringLiteral("INSERT INTO TPactWarning (PwACode, QuoACode, PwType, PwBDate, PwEDate, PwTitle, PwOverAll, "
+                           "PwFinish, PwDept, PwDeptMen, PwProcess, PwMaker, PwDate, PwContent) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             false);
+        const QVariant noDate(QMetaType::fromType<QDate>());
         Inserter line(db,
             QStringLiteral("INSERT INTO TQuos (QuosACode, ItemID, QuosShowID, BillGoodsCode, QuosGoodsName, QuosPrice, "
                            "QuosNumber, QuosMoney) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING QuosItemID"),
@@ -366,7 +380,36 @@ DemoCounts generateDemoData(Database& db, const DemoOptions& o, const std::funct
                 clientCodes[rng.bounded(quint32(clientCodes.size()))], date, date.addDays(30), QStringLiteral("人民币"),
                 QStringLiteral("￥"), total, QString::fromUtf8(kPeople[n % kPeople.size()]),
                 QString::fromUtf8(kPeople[(n + 3) % kPeople.size()]), QStringLiteral("Admin"),
-                contract ? QStringLiteral("执行中") : QStringLiteral("跟进中")});
+                contract ? QStringLiteral("执行中") : QStringLiteral("跟进中"),
+                contract ? QString::fromUtf8(kPeople[(n + 5) % kPeople.size()]) : QString(),
+                contract ? QStringLiteral("139%1").arg(10000000 + n % 89999999) : QString(),
+                contract ? QStringLiteral("021-5%1").arg(1000000 + n % 8999999) : QString(),
+                contract ? QStringLiteral(
+                    "一、供方按图纸及技术协议交货。\n二、验收以需方现场验收为准。\n三、质保期为验收合格后十二个月。")
+                         : QString()});
+            if (contract) {
+                const QString serial = QStringLiteral("%1").arg(n, 7, 10, QChar(u'0'));
+                for (int p = 1; p <= 2; ++p) {
+                    const double paid = std::round(total * (p == 1 ? 0.3 : 0.4) * 100) / 100;
+                    payment.run(
+                        {code, QStringLiteral("DSF%1-%2").arg(serial).arg(p), date.addDays(5 * p), QStringLiteral("Admin"),
+                            p == 1 ? QStringLiteral("Admin") : QString(), p == 1 ? QVariant(date.addDays(6)) : noDate,
+                            p == 1 ? QStringLiteral("预付款") : QStringLiteral("进度款"), QStringLiteral("人民币"),
+                            QStringLiteral("￥"), p == 1 ? QStringLiteral("电汇") : QStringLiteral("承兑汇票"), paid,
+                            p == 1 ? 0.0 : paid, QStringLiteral("PJ%1%2").arg(serial).arg(p), QStringLiteral("中国工商银行"),
+                            QStringLiteral("上海分行营业部"), QStringLiteral("100122%1").arg(n % 1000000, 6, 10, QChar(u'0')),
+                            p == 1 ? QStringLiteral("合同签订后七日内支付") : QString()});
+                }
+                // the first warning is due today for everyone, the second later for the sales department
+                warning.run({QStringLiteral("DYJ%1-1").arg(serial), code, QStringLiteral("收款提醒"), today.addDays(-3),
+                    today.addDays(7), QStringLiteral("进度款到期：配电工程%1").arg(n), true, false, QStringLiteral("销售部"),
+                    QString::fromUtf8(kPeople[n % kPeople.size()]), QStringLiteral("跟进中"), QStringLiteral("Admin"),
+                    today.addDays(-3), QStringLiteral("请联系对方财务确认付款日期。")});
+                warning.run({QStringLiteral("DYJ%1-2").arg(serial), code, QStringLiteral("交货提醒"), today.addDays(20),
+                    today.addDays(30), QStringLiteral("交货期临近：配电工程%1").arg(n), false, false, QStringLiteral("生产部"),
+                    QString::fromUtf8(kPeople[(n + 1) % kPeople.size()]), QStringLiteral("未处理"), QStringLiteral("Admin"),
+                    today, QStringLiteral("确认生产进度与发货安排。")});
+            }
         }
         // Cost build-ups for the items of the first quotes: the default rates, a housing, and
         // the amounts worked out by the stored formulas, as the build-up sheet would.
