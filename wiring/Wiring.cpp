@@ -30,12 +30,12 @@
 #include "shell/Shell.h"
 #include "shell/model/DataModule.h"
 
-#include <QTabWidget>
-
 #include <QApplication>
 #include <QEvent>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
+
 namespace lumeno::wiring {
 
 namespace {
