@@ -147,9 +147,6 @@ forms::FormServices formServices(shell::AppContext& c, forms::RegisterHost* host
         [&c](const QString& code, bool logged) { return logged ? c.noAuthority(code) : c.silentNoAuthority(code); }, host};
 }
 
-} // namespace
-
-void wireAll(shell::Shell& shell)
 // At each login the main window tells whether contract warnings are due, without a box: a line
 // in its status bar that opens "合同预警".
 class DueWarningsLine : public QObject {
@@ -206,6 +203,9 @@ private:
     shell::Shell& m_shell;
 };
 
+} // namespace
+
+void wireAll(shell::Shell& shell)
 {
     shell::FormRegistry& forms = shell.registry();
     static std::unique_ptr<MainWindowHost> host;
@@ -251,6 +251,9 @@ private:
     forms.registerTab(QStringLiteral("TfrmCheck"), [](shell::AppContext& c, QWidget* parent) {
         return new forms::RegisterForm(registers::chequeRegister(), formServices(c, host.get()), parent);
     });
+    forms.registerTab(QStringLiteral("TfrmPayAndRec"), [](shell::AppContext& c, QWidget* parent) {
+        return new forms::RegisterForm(registers::payAndRecRegister(), formServices(c, host.get()), parent);
+    });
     // The quote editor, its locate dialog, and the quote search whose View opens the editor on
     // one quote (an editor page it opens closes with it).
     auto quoteEditor = [](shell::AppContext& c, QWidget* parent) -> QWidget* {
@@ -272,12 +275,6 @@ private:
             const quotes::DocumentKind kind = quotes::DocumentKind::quote();
             auto* editor = qobject_cast<quotes::DocumentEditor*>(host->openPage(
                 kind.pageCaption, kind.pageName, [&c, quoteEditor](QWidget* p) { return quoteEditor(c, p); }, search));
-    forms.registerTab(QStringLiteral("TfrmCheck"), [](shell::AppContext& c, QWidget* parent) {
-        return new forms::RegisterForm(registers::chequeRegister(), formServices(c, host.get()), parent);
-    });
-    forms.registerTab(QStringLiteral("TfrmPayAndRec"), [](shell::AppContext& c, QWidget* parent) {
-        return new forms::RegisterForm(registers::payAndRecRegister(), formServices(c, host.get()), parent);
-    });
             if (editor)
                 editor->showOnly(code);
         });

@@ -13,4 +13,8 @@ const forms::RegisterDescriptor& chequeRegister();
 // The cheque's amount in Chinese uppercase words: empty unless the amount is above 0.
 QString chequeAmountWords(const QVariant& amount);
 
+// 收支登记 over TPayAndRec with its lines TPayAndRecs (numbers of rule 8), closing, the bank
+// chooser "选择银行账户", and its search form 查询收支.
+const forms::RegisterDescriptor& payAndRecRegister();
+
 } // namespace lumeno::registers
