@@ -48,6 +48,12 @@ enum class CriterionMatch { Contains, Whole, Number, Presence };
 
 // A criterion offered as a choice of buttons: their captions and the criterion text of each
 // ("" for no condition).
+// A partner criterion whose name, when it names exactly one client or supplier, fills that
+// partner's bank and account criteria (and otherwise empties them).
+struct PartnerCriterion {
+    QString column, bankColumn, accountColumn;
+};
+
 struct CriterionChoice {
     QStringList captions;
     QStringList values;
@@ -148,6 +154,7 @@ struct RegisterDescriptor {
     QStringList searchCriteria; // in statement order, each matched as criterionMatch says
     QHash<QString, CriterionMatch> criterionMatch; // a criterion not named here: Contains
     QHash<QString, CriterionChoice> criterionChoices; // criteria offered as buttons
+    QList<PartnerCriterion> partnerCriteria;
     int searchGridId = -1, searchPrintId = -1; // the search's own (otherwise the register's)
     // The search lists a row per line of each record (a record without lines: one row).
     bool searchJoinsLines = false;

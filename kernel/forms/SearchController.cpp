@@ -1,5 +1,6 @@
 #include "kernel/forms/SearchController.h"
 
+#include "kernel/config/Lookups.h"
 #include "kernel/db/Schema.h"
 
 #include <QRegularExpression>
@@ -188,6 +189,32 @@ bool SearchController::find()
     m_results->setPacketRecords(RecordSet::kDefaultPacketRecords);
     m_results->open();
     return true;
+}
+
+QStringList SearchController::lookUpPartner(const QString& column)
+{
+    for (const PartnerCriterion& p : std::as_const(m_d.partnerCriteria)) {
+        if (p.column.compare(column, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString typed = criterion(p.column).trimmed();
+        QString bank, account;
+        if (!typed.isEmpty()) {
+            // the own-partner rights limit what is found, as in the register's partner boxes
+            const config::PartnerLookup found = config::FillClientCombo(m_db, typed, !denied(QStringLiteral("S03B02B08"), false),
+                !denied(QStringLiteral("S03B03B08"), false), m_session.CurOperatorName);
+            if (found.single) {
+                m_criteria.insert(p.column, found.text);
+                bank
+                    = m_db.scalar(QStringLiteral("SELECT ClientBank FROM TClient WHERE ClientName = ?"), {found.text}).toString();
+                account
+                    = m_db.scalar(QStringLiteral("SELECT ClientZh FROM TClient WHERE ClientName = ?"), {found.text}).toString();
+            }
+        }
+        m_criteria.insert(p.bankColumn, bank);
+        m_criteria.insert(p.accountColumn, account);
+        return {p.column, p.bankColumn, p.accountColumn};
+    }
+    return {};
 }
 
 bool SearchController::printAllowed() const

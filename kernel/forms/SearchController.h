@@ -43,6 +43,11 @@ public:
     // "查询 &F": false (and nothing searched) when the criteria are refused.
     bool find();
 
+    // The partner criterion `column` was typed: one client or supplier whose name contains it
+    // puts its name, bank and account into the criteria, otherwise the bank and account are
+    // emptied. The criteria changed; none for a column that is no partner criterion.
+    QStringList lookUpPartner(const QString& column);
+
     bool printAllowed() const;
     // "显示 &V": the code of the result row to show in the register, after the logged view
     // check; empty when there is nothing to show or the check refused.

@@ -121,6 +121,8 @@ RegisterDescriptor build()
         QStringLiteral("PjResult"), QStringLiteral("PjFkComp"), QStringLiteral("PjFkZh"), QStringLiteral("PjFkBank"),
         QStringLiteral("PjSkComp"), QStringLiteral("PjSkZh"), QStringLiteral("PjSkBank"), QStringLiteral("PjMoney")};
     d.criterionMatch = {{QStringLiteral("PjMaker"), CriterionMatch::Whole}, {QStringLiteral("PjMoney"), CriterionMatch::Number}};
+    d.partnerCriteria = {{QStringLiteral("PjFkComp"), QStringLiteral("PjFkBank"), QStringLiteral("PjFkZh")},
+        {QStringLiteral("PjSkComp"), QStringLiteral("PjSkBank"), QStringLiteral("PjSkZh")}};
     d.enterCriterion = QStringLiteral("PjMaker");
     return d;
 }

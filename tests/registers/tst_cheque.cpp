@@ -216,6 +216,58 @@ private Q_SLOTS:
         QCOMPARE(codes(search.results()), found); // newest first
     }
 
+    // A payer or payee name naming exactly one client or supplier fills its bank and account
+    // criteria; several or none empty them.
+    void partnerCriteriaFillBankAndAccount_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("bank");
+        QTest::addColumn<QString>("account");
+        QTest::newRow("one client") << "电力"
+                                    << "杭州电力工程有限公司"
+                                    << "建设银行西湖支行"
+                                    << "3300 1617";
+        QTest::newRow("one supplier") << "机电"
+                                      << "青岚机电设备有限公司"
+                                      << "工商银行"
+                                      << "1202 0210";
+        QTest::newRow("several") << "有限公司"
+                                 << "有限公司"
+                                 << ""
+                                 << "";
+        QTest::newRow("none") << "不存在"
+                              << "不存在"
+                              << ""
+                              << "";
+    }
+    void partnerCriteriaFillBankAndAccount()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        QFETCH(QString, bank);
+        QFETCH(QString, account);
+        Fixture f;
+        f.t.db().insert(QStringLiteral("TClient"),
+            {{"ClientCode", "K1"}, {"ClientName", "杭州电力工程有限公司"}, {"ClientFlag", "客户"},
+                {"ClientBank", "建设银行西湖支行"}, {"ClientZh", "3300 1617"}, {"ClientSalesman", "Admin"}});
+        f.t.db().insert(QStringLiteral("TClient"),
+            {{"ClientCode", "G1"}, {"ClientName", "青岚机电设备有限公司"}, {"ClientFlag", "供应商"}, {"ClientBank", "工商银行"},
+                {"ClientZh", "1202 0210"}, {"ClientSalesman", "Admin"}});
+        // the operator holds the own-partner rights: his own clients and suppliers are found
+        SearchController search(registers::chequeRegister(), f.t.db(), f.session, f.check());
+        search.setCriterion(QStringLiteral("PjFkBank"), QStringLiteral("付款行"));
+        search.setCriterion(QStringLiteral("PjSkBank"), QStringLiteral("旧银行"));
+        search.setCriterion(QStringLiteral("PjSkZh"), QStringLiteral("旧账号"));
+        search.setCriterion(QStringLiteral("PjSkComp"), typed);
+        QCOMPARE(search.lookUpPartner(QStringLiteral("PjSkComp")).size(), 3);
+        QCOMPARE(search.criterion(QStringLiteral("PjSkComp")), name == QStringLiteral("有限公司") ? typed : name);
+        QCOMPARE(search.criterion(QStringLiteral("PjSkBank")), bank);
+        QCOMPARE(search.criterion(QStringLiteral("PjSkZh")), account);
+        QCOMPARE(search.criterion(QStringLiteral("PjFkBank")), QStringLiteral("付款行")); // the other side untouched
+        QVERIFY(search.lookUpPartner(QStringLiteral("PjMoney")).isEmpty());
+    }
+
     // The maker is matched as a whole, within what the operator may see.
     void makerAndVisibility_data()
     {

@@ -9,8 +9,8 @@
 #include "kernel/forms/ui/ProgressDialog.h"
 #include "kernel/forms/ui/RegisterHost.h"
 #include "kernel/grid/DataGrid.h"
-#include "kernel/grid/GridModel.h"
 #include "kernel/grid/GridLayout.h"
+#include "kernel/grid/GridModel.h"
 #include "kernel/session/Messages.h"
 #include "kernel/ui/Accelerators.h"
 
@@ -469,8 +469,13 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
     connect(
         useFrom, &QCheckBox::toggled, this, [this, from](bool on) { m_controller->setDateFrom(on ? from->date() : QDate()); });
     connect(useTo, &QCheckBox::toggled, this, [this, to](bool on) { m_controller->setDateTo(on ? to->date() : QDate()); });
-    connect(m_criteria, &FormEditors::edited, this,
-        [this](const QString& column, const QVariant& v) { m_controller->setCriterion(column, v.toString()); });
+    connect(m_criteria, &FormEditors::edited, this, [this](const QString& column, const QVariant& v) {
+        m_controller->setCriterion(column, v.toString());
+        // a partner's name fills (or empties) its bank and account
+        for (const QString& changed : m_controller->lookUpPartner(column))
+            if (changed != column)
+                m_criteria->setValue(changed, m_controller->criterion(changed));
+    });
     if (auto* enter = qobject_cast<QComboBox*>(m_criteria->editor(d.enterCriterion)); enter && enter->lineEdit())
         connect(enter->lineEdit(), &QLineEdit::returnPressed, this, &SearchForm::find);
 
