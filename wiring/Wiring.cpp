@@ -11,6 +11,8 @@
 #include "kernel/windows/ImportWindow.h"
 #include "kernel/windows/LogWindow.h"
 #include "kernel/windows/OperatorMngWindow.h"
+#include "maintenance/ui/MaintenanceWindows.h"
+#include "maintenance/ui/SqlConsolePage.h"
 #include "masters/ui/CompanyDialog.h"
 #include "masters/ui/MasterForms.h"
 #include "masters/ui/OtherDialog.h"
@@ -35,6 +37,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace lumeno::wiring {
 
@@ -222,6 +225,24 @@ void wireAll(shell::Shell& shell)
         windows::LogWindow window(windowContext(c), c.mainWindow);
         window.exec();
     });
+    // maintenance of the account set
+    forms.registerAction(QStringLiteral("TfrmBackupDataBase"), [](shell::AppContext& c, const QString&) {
+        maintenance::BackupWindow window(
+            windowContext(c), [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); }, c.mainWindow);
+        window.exec();
+    });
+    forms.registerAction(QStringLiteral("TfrmClearData"), [](shell::AppContext& c, const QString&) {
+        maintenance::ClearDataWindow window(windowContext(c), c.mainWindow);
+        window.exec();
+    });
+    forms.registerTab(QStringLiteral("TfrmSqlMng"), [](shell::AppContext& c, QWidget* parent) -> QWidget* {
+        auto* page = new maintenance::SqlConsolePage(windowContext(c), parent);
+        if (auto* main = qobject_cast<shell::MainWindow*>(c.mainWindow))
+            QObject::connect(page, &maintenance::SqlConsolePage::closeRequested, main, [main, page] { main->closeForm(page); });
+        return page;
+    });
+    forms.registerAction(QStringLiteral("compactDatabase"),
+        [](shell::AppContext& c, const QString&) { maintenance::compactDatabase(windowContext(c)); });
     forms.registerAction(QStringLiteral("TfrmBillSet"), [](shell::AppContext& c, const QString&) {
         windows::BillSetWindow window(windowContext(c), c.mainWindow);
         window.exec();
@@ -301,47 +322,48 @@ void wireAll(shell::Shell& shell)
                 c.mainWindow);
             dialog.exec();
         });
-    // The contract editor: the quote editor under the contract's kind, hosting the payment and
-    // warning sheets; its locate dialog, and the contract search whose View opens it.
-    auto contractEditor = [](shell::AppContext& c, QWidget* parent) -> QWidget* {
-        const forms::FormServices services = formServices(c, host.get());
-        auto* editor
-            = new quotes::DocumentEditor(quotes::DocumentKind::contract(), services, parent, contracts::contractSheets(services));
-        editor->setLocateHandler([services](quotes::DocumentEditor* e) {
-            quotes::DocumentLocateDialog dialog(
-                quotes::contractSearchIds(), services, [e](const QString& code) { e->controller().locate(code); }, e);
-            dialog.exec();
-        });
-        return editor;
-    };
-    forms.registerTab(QStringLiteral("TfrmPact"), contractEditor);
-    forms.registerTab(QStringLiteral("TfrmSeachPact"), [contractEditor](shell::AppContext& c, QWidget* parent) -> QWidget* {
-        auto* search = new quotes::DocumentSearchForm(quotes::contractSearchIds(), formServices(c, host.get()), {}, parent);
-        search->setViewHandler([&c, search, contractEditor](const QString& code) {
-            const quotes::DocumentKind kind = quotes::DocumentKind::contract();
-            auto* editor = qobject_cast<quotes::DocumentEditor*>(host->openPage(
-                kind.pageCaption, kind.pageName, [&c, contractEditor](QWidget* p) { return contractEditor(c, p); }, search));
-            if (editor)
-                editor->showOnly(code);
-        });
-        return search;
-    });
-    // "合同预警" (modal, no right of its own); its jump shows the warning's contract in the editor.
-    forms.registerAction(QStringLiteral("TfrmPactWarning"), [contractEditor](shell::AppContext& c, const QString&) {
-        contracts::WarningWindow window(
-            formServices(c, host.get()),
-            [&c, contractEditor](const QString& code) {
+        // The contract editor: the quote editor under the contract's kind, hosting the payment and
+        // warning sheets; its locate dialog, and the contract search whose View opens it.
+        auto contractEditor = [](shell::AppContext& c, QWidget* parent) -> QWidget* {
+            const forms::FormServices services = formServices(c, host.get());
+            auto* editor = new quotes::DocumentEditor(
+                quotes::DocumentKind::contract(), services, parent, contracts::contractSheets(services));
+            editor->setLocateHandler([services](quotes::DocumentEditor* e) {
+                quotes::DocumentLocateDialog dialog(
+                    quotes::contractSearchIds(), services, [e](const QString& code) { e->controller().locate(code); }, e);
+                dialog.exec();
+            });
+            return editor;
+        };
+        forms.registerTab(QStringLiteral("TfrmPact"), contractEditor);
+        forms.registerTab(QStringLiteral("TfrmSeachPact"), [contractEditor](shell::AppContext& c, QWidget* parent) -> QWidget* {
+            auto* search = new quotes::DocumentSearchForm(quotes::contractSearchIds(), formServices(c, host.get()), {}, parent);
+            search->setViewHandler([&c, search, contractEditor](const QString& code) {
                 const quotes::DocumentKind kind = quotes::DocumentKind::contract();
                 auto* editor = qobject_cast<quotes::DocumentEditor*>(host->openPage(
-                    kind.pageCaption, kind.pageName, [&c, contractEditor](QWidget* p) { return contractEditor(c, p); }, nullptr));
+                    kind.pageCaption, kind.pageName, [&c, contractEditor](QWidget* p) { return contractEditor(c, p); }, search));
                 if (editor)
                     editor->showOnly(code);
-            },
-            c.mainWindow);
-        window.exec();
-        DueWarningsLine::update(c);
-    });
-    qApp->installEventFilter(new DueWarningsLine(shell)); // goes with the shell
+            });
+            return search;
+        });
+        // "合同预警" (modal, no right of its own); its jump shows the warning's contract in the editor.
+        forms.registerAction(QStringLiteral("TfrmPactWarning"), [contractEditor](shell::AppContext& c, const QString&) {
+            contracts::WarningWindow window(
+                formServices(c, host.get()),
+                [&c, contractEditor](const QString& code) {
+                    const quotes::DocumentKind kind = quotes::DocumentKind::contract();
+                    auto* editor = qobject_cast<quotes::DocumentEditor*>(host->openPage(
+                        kind.pageCaption, kind.pageName, [&c, contractEditor](QWidget* p) { return contractEditor(c, p); },
+                        nullptr));
+                    if (editor)
+                        editor->showOnly(code);
+                },
+                c.mainWindow);
+            window.exec();
+            DueWarningsLine::update(c);
+        });
+        qApp->installEventFilter(new DueWarningsLine(shell)); // goes with the shell
     }
     // The report designer on template files, and the template manager "报表配置" on the print
     // menus; both prepare templates against what the forms' print menus read from the account set.

@@ -14,6 +14,7 @@
 #include "kernel/session/Messages.h"
 #include "kernel/windows/ImportWindow.h"
 #include "masters/ui/MasterForms.h"
+#include "quotes/buildup/model/BuildUpPrint.h"
 #include "quotes/buildup/ui/BuildUpSheetWidget.h"
 #include "quotes/buildup/ui/HousingDialog.h"
 #include "quotes/buildup/ui/RateDialog.h"
@@ -21,6 +22,7 @@
 #include "quotes/picker/GoodsPickerModel.h"
 #include "quotes/ui/ItemImportDialog.h"
 #include "quotes/workbook/ItemWorkbook.h"
+#include "reports/engine/PrintSources.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -115,9 +117,9 @@ bool isOpenableDocument(const QFileInfo& file)
 DocumentEditor::DocumentEditor(const DocumentKind& kind, forms::FormServices services, QWidget* parent, SheetFactory sheets)
     : QWidget(parent)
     , m_services(std::move(services))
+    , m_sheetFactory(std::move(sheets))
     , m_controller(std::make_unique<DocumentController>(
           kind, m_services.db, m_services.session, m_services.messages, m_services.noAuthority))
-    , m_sheetFactory(std::move(sheets))
 {
     setObjectName(kind.formName);
     try {
@@ -250,10 +252,7 @@ QToolBar* DocumentEditor::buildToolbar()
     print->setMenu(printMenu);
     if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(print)))
         b->setPopupMode(QToolButton::InstantPopup);
-    const bool printing = m_services.host
-        && m_services.host->buildPrintMenu(k.printId, printMenu, this,
-            {{k.headerDataset, &c->headers(), [c] { return c->current(); }}, {k.itemDataset, &c->items(), {}},
-                {k.componentDataset, &c->documentComponents(), {}, [c] { c->prepareDocumentComponents(); }}});
+    const bool printing = m_services.host && m_services.host->buildPrintMenu(k.printId, printMenu, this, printDatasets());
     print->setProperty("available", printing);
     connect(add(QStringLiteral("导出 &E"), "btnExportQuoItem", "document-export"), &QAction::triggered, this, [this] {
         if (m_services.noAuthority && m_services.noAuthority(m_controller->kind().exportCode, true))
@@ -287,6 +286,7 @@ QWidget* DocumentEditor::buildHeader()
         } catch (const db::DbError&) {
         }
         return (c.isEmpty() ? fallback : c) + u'：';
+    };
     auto deliveryCaption = [this, &k](const char* column, const QString& fallback) -> QString {
         QString c;
         try {
@@ -294,7 +294,6 @@ QWidget* DocumentEditor::buildHeader()
         } catch (const db::DbError&) {
         }
         return (c.isEmpty() ? fallback : c) + u'：';
-    };
     };
 
     auto* pages = new QTabWidget(this);
@@ -361,11 +360,11 @@ QWidget* DocumentEditor::buildHeader()
     brief->setMaximumHeight(QWIDGETSIZE_MAX);
     basicGrid->addWidget(brief, 0, 8, basicGrid->rowCount(), 1);
     basicGrid->setColumnStretch(8, 1);
+    pages->addTab(basic, QStringLiteral("基本信息"));
     // sheets another module hosts here (a contract's payments and warnings)
     for (const QString& sheet : k.extraSheets)
         if (QWidget* w = m_sheetFactory ? m_sheetFactory(sheet, *this, pages) : nullptr)
             pages->addTab(w, sheet);
-    pages->addTab(basic, QStringLiteral("基本信息"));
 
     auto* memo = new QWidget(pages);
     fullMemo(m_headerEditors, "QuoMemo", memo);
@@ -583,6 +582,7 @@ QWidget* DocumentEditor::buildLines()
             }
             detail->addTab(pictures, QStringLiteral("项目图片"));
         }
+        m_itemPages->addTab(detail, QStringLiteral("项目参数"));
     } else if (!k.itemDetailSetting.isEmpty()) {
         // an empty page in its place
         auto* empty = new QWidget(m_itemPages);
@@ -590,7 +590,6 @@ QWidget* DocumentEditor::buildLines()
         m_itemPages->addTab(empty, QStringLiteral("项目参数"));
     }
     if (m_itemPages->count() > 1) {
-        m_itemPages->addTab(detail, QStringLiteral("项目参数"));
         bool shown = true;
         try {
             shown = config::GetConfigValue(m_services.db, k.itemDetailSetting);
@@ -634,10 +633,8 @@ QWidget* DocumentEditor::buildLines()
     print->setMenu(printMenu);
     if (auto* b = qobject_cast<QToolButton*>(componentBar->widgetForAction(print)))
         b->setPopupMode(QToolButton::InstantPopup);
-    const bool printing = m_services.host
-        && m_services.host->buildPrintMenu(k.componentPrintId, printMenu, this,
-            {{k.headerDataset, &c->headers(), [c] { return c->current(); }}, {k.itemDataset, &c->items(), {}},
-                {k.componentDataset, &c->documentComponents(), {}, [c] { c->prepareDocumentComponents(); }}});
+    const bool printing
+        = m_services.host && m_services.host->buildPrintMenu(k.componentPrintId, printMenu, this, printDatasets());
     print->setProperty("available", printing);
     connect(add(QStringLiteral("导出 &E"), "btnExportQuoItems", "document-export"), &QAction::triggered, this, [this] {
         forms::exportShown(
@@ -721,13 +718,13 @@ QWidget* DocumentEditor::buildGroups()
         if (m_services.host)
             m_services.host->showOtherDict(entry->data(Qt::UserRole + 1).toString(), entry->data(Qt::UserRole + 2).toString());
     });
+    if (!baseList->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, baseList))
+        connect(baseList, &QListWidget::itemClicked, baseList, &QListWidget::itemActivated);
+
     if (!k.hasBuildUp) {
         groups->setCurrentIndex(0);
         return groups; // the housing catalogue and the rates belong to the cost build-up
     }
-    if (!baseList->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, baseList))
-        connect(baseList, &QListWidget::itemClicked, baseList, &QListWidget::itemActivated);
-
     auto* itemList = new QListWidget(groups);
     itemList->setObjectName(QStringLiteral("rzgrp2"));
     auto* housingTypes
@@ -901,6 +898,27 @@ void DocumentEditor::importItemWorkbook()
         return appended > 0;
     });
     window.exec();
+}
+
+forms::ReportDatasets DocumentEditor::printDatasets()
+{
+    DocumentController* c = m_controller.get();
+    const DocumentKind& k = c->kind();
+    forms::ReportDatasets sets{{k.headerDataset, &c->headers(), [c] { return c->current(); }}, {k.itemDataset, &c->items(), {}},
+        {k.componentDataset, &c->documentComponents(), {}, [c] { c->prepareDocumentComponents(); }}};
+    if (k.hasBuildUp) {
+        // The build-up lines of the quote shown with how each amount came about, read when printed.
+        if (!m_buildUpLines)
+            m_buildUpLines = std::make_unique<db::RecordSet>(m_services.db);
+        sets.append({QString::fromUtf8(reports::kBuildUpLinesDataset), m_buildUpLines.get(), {}, [this] {
+                         try {
+                             buildup::readBuildUpLines(m_services.db, *m_buildUpLines, m_controller->code());
+                         } catch (const db::DbError& e) {
+                             m_services.messages.error(e.message());
+                         }
+                     }});
+    }
+    return sets;
 }
 
 void DocumentEditor::showBuildUp()
