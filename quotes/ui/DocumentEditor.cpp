@@ -14,6 +14,7 @@
 #include "kernel/session/Messages.h"
 #include "kernel/windows/ImportWindow.h"
 #include "masters/ui/MasterForms.h"
+#include "quotes/buildup/model/BuildUpPrint.h"
 #include "quotes/buildup/ui/BuildUpSheetWidget.h"
 #include "quotes/buildup/ui/HousingDialog.h"
 #include "quotes/buildup/ui/RateDialog.h"
@@ -21,6 +22,7 @@
 #include "quotes/picker/GoodsPickerModel.h"
 #include "quotes/ui/ItemImportDialog.h"
 #include "quotes/workbook/ItemWorkbook.h"
+#include "reports/engine/PrintSources.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -250,10 +252,7 @@ QToolBar* DocumentEditor::buildToolbar()
     print->setMenu(printMenu);
     if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(print)))
         b->setPopupMode(QToolButton::InstantPopup);
-    const bool printing = m_services.host
-        && m_services.host->buildPrintMenu(k.printId, printMenu, this,
-            {{k.headerDataset, &c->headers(), [c] { return c->current(); }}, {k.itemDataset, &c->items(), {}},
-                {k.componentDataset, &c->documentComponents(), {}, [c] { c->prepareDocumentComponents(); }}});
+    const bool printing = m_services.host && m_services.host->buildPrintMenu(k.printId, printMenu, this, printDatasets());
     print->setProperty("available", printing);
     connect(add(QStringLiteral("导出 &E"), "btnExportQuoItem", "document-export"), &QAction::triggered, this, [this] {
         if (m_services.noAuthority && m_services.noAuthority(m_controller->kind().exportCode, true))
@@ -634,10 +633,8 @@ QWidget* DocumentEditor::buildLines()
     print->setMenu(printMenu);
     if (auto* b = qobject_cast<QToolButton*>(componentBar->widgetForAction(print)))
         b->setPopupMode(QToolButton::InstantPopup);
-    const bool printing = m_services.host
-        && m_services.host->buildPrintMenu(k.componentPrintId, printMenu, this,
-            {{k.headerDataset, &c->headers(), [c] { return c->current(); }}, {k.itemDataset, &c->items(), {}},
-                {k.componentDataset, &c->documentComponents(), {}, [c] { c->prepareDocumentComponents(); }}});
+    const bool printing
+        = m_services.host && m_services.host->buildPrintMenu(k.componentPrintId, printMenu, this, printDatasets());
     print->setProperty("available", printing);
     connect(add(QStringLiteral("导出 &E"), "btnExportQuoItems", "document-export"), &QAction::triggered, this, [this] {
         forms::exportShown(
@@ -901,6 +898,27 @@ void DocumentEditor::importItemWorkbook()
         return appended > 0;
     });
     window.exec();
+}
+
+forms::ReportDatasets DocumentEditor::printDatasets()
+{
+    DocumentController* c = m_controller.get();
+    const DocumentKind& k = c->kind();
+    forms::ReportDatasets sets{{k.headerDataset, &c->headers(), [c] { return c->current(); }}, {k.itemDataset, &c->items(), {}},
+        {k.componentDataset, &c->documentComponents(), {}, [c] { c->prepareDocumentComponents(); }}};
+    if (k.hasBuildUp) {
+        // The build-up lines of the quote shown with how each amount came about, read when printed.
+        if (!m_buildUpLines)
+            m_buildUpLines = std::make_unique<db::RecordSet>(m_services.db);
+        sets.append({QString::fromUtf8(reports::kBuildUpLinesDataset), m_buildUpLines.get(), {}, [this] {
+                         try {
+                             buildup::readBuildUpLines(m_services.db, *m_buildUpLines, m_controller->code());
+                         } catch (const db::DbError& e) {
+                             m_services.messages.error(e.message());
+                         }
+                     }});
+    }
+    return sets;
 }
 
 void DocumentEditor::showBuildUp()

@@ -5,6 +5,7 @@
 // DocumentController; this page shows it and hands the user's input over.
 
 #include "kernel/forms/ui/RegisterForms.h"
+#include "kernel/forms/ui/RegisterHost.h"
 #include "quotes/model/DocumentController.h"
 
 #include <QHash>
@@ -79,6 +80,7 @@ private:
     // "从Excel导入项目": items (and their components) of a workbook as unsaved rows.
     void importItemWorkbook();
     void showBuildUp(); // the current item handed to the build-up sheet
+    forms::ReportDatasets printDatasets(); // what the print menus publish
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     forms::FormServices m_services;
@@ -93,6 +95,7 @@ private:
     QWidget* m_componentPane = nullptr;
     QWidget* m_buildUpPage = nullptr;
     buildup::BuildUpSheetWidget* m_buildUp = nullptr;
+    std::unique_ptr<db::RecordSet> m_buildUpLines;
     QList<QToolButton*> m_pictures;
     QList<QWidget*> m_attachmentButtons;
     QLabel* m_recNo = nullptr;
