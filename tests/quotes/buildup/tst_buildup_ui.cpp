@@ -7,8 +7,8 @@
 #include "quotes/buildup/ui/BuildUpSheetWidget.h"
 #include "quotes/buildup/ui/HousingDialog.h"
 #include "quotes/buildup/ui/RateDialog.h"
-#include "tests/support/ScriptedMessages.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAction>
