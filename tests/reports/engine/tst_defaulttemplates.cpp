@@ -241,7 +241,7 @@ private Q_SLOTS:
     void everyPrintIdHasItsTemplates()
     {
         const QList<int> ids = printIds();
-        QCOMPARE(ids.size(), 24);
+        QCOMPARE(ids.size(), 25);
         for (int id : ids) {
             const QString caption
                 = db().scalar(QStringLiteral("SELECT PrintName FROM DicPrint WHERE PrintID = ?"), {id}).toString();
