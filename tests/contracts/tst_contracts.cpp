@@ -7,6 +7,7 @@
 
 #include "contracts/model/ContractSheet.h"
 #include "contracts/model/WarningBoard.h"
+#include "kernel/db/Schema.h"
 #include "kernel/grid/GridConfig.h"
 #include "quotes/model/DocumentController.h"
 #include "quotes/search/DocumentFinder.h"
@@ -338,8 +339,11 @@ private Q_SLOTS:
         ContractSheet& sheet = payments ? *e.payments : *e.warnings;
         QVERIFY(sheet.newRecord());
         QVERIFY(sheet.save());
-        const QString table = sheet.kind().table;
-        const QString before = f.t.db().scalar("SELECT count(*) FROM " + table).toString();
+        // the sheet's table, as the account set describes it
+        const db::Table* described = f.t.db().schema()->table(sheet.kind().table);
+        QVERIFY(described);
+        const QString countRows = QStringLiteral("SELECT count(*) FROM ") + described->name;
+        const QString before = f.t.db().scalar(countRows).toString();
         auto run = [&] {
             e.messages.answer(MessageButton::Ok);
             if (action == u"new")
@@ -357,7 +361,7 @@ private Q_SLOTS:
         QVERIFY(!run());
         QVERIFY(e.logged_.contains(code));
         QVERIFY(!sheet.isEditing());
-        QCOMPARE(f.t.db().scalar("SELECT count(*) FROM " + table).toString(), before);
+        QCOMPARE(f.t.db().scalar(countRows).toString(), before);
         if (payments)
             QCOMPARE(f.count("SELECT count(*) FROM TPactPAndRs WHERE PprAuditor <> ''"), 0);
         else

@@ -7,6 +7,7 @@
 #include "kernel/forms/RegisterController.h"
 #include "kernel/forms/SearchController.h"
 #include "registers/model/RegisterCatalogue.h"
+#include "tests/support/RegisterFixture.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
 
@@ -20,31 +21,8 @@ using lumeno::test::TestDatabase;
 
 namespace {
 
-struct Fixture {
-    TestDatabase t;
-    Session session;
-    ScriptedMessages messages;
-    QSet<QString> refused;
-    QStringList logged;
-    std::unique_ptr<RegisterController> reg;
-
-    Fixture()
-    {
-        session.CurOperatorName = QStringLiteral("Admin");
-        session.CurOperatorCode = QStringLiteral("0001");
-        session.CurOperatorDept = QStringLiteral("财务部");
-        session.YeWuDate = QDateTime(QDate(2026, 12, 12), QTime(9, 30));
-        reg = std::make_unique<RegisterController>(registers::payAndRecRegister(), t.db(), session, messages, check());
-        reg->open();
-    }
-    RegisterController::AuthorityCheck check()
-    {
-        return [this](const QString& code, bool isLogged) {
-            if (isLogged)
-                logged << code;
-            return refused.contains(code);
-        };
-    }
+struct Fixture : test::RegisterFixture {
+    Fixture() : RegisterFixture(registers::payAndRecRegister(), QStringLiteral("财务部")) { }
     void fillRequired()
     {
         reg->setValue(QStringLiteral("PrComp"), QStringLiteral("杭州电力工程有限公司"));
