@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <limits>
 
 namespace lumeno::reports {
 
@@ -148,16 +149,19 @@ class Parser {
 public:
     Parser(const QString& text, int offset, const FunctionRegistry* functions)
         : m_text(text)
+        , m_offset(offset)
         , m_functions(functions)
-        , m_tokens(Lexer(text, offset).tokens())
     {
+        if (text.size() > kMaxExpressionLength)
+            fail(QStringLiteral("表达式太长（%1 个字符，最多 %2 个）").arg(text.size()).arg(kMaxExpressionLength), offset);
+        m_tokens = Lexer(text, offset).tokens();
     }
 
     NodePtr parseAll()
     {
         if (peek().type == Token::End)
             fail(QStringLiteral("表达式为空"), peek().position);
-        NodePtr n = parseOr();
+        NodePtr n = parseNested();
         if (peek().type != Token::End)
             unexpected(peek());
         return n;
@@ -196,14 +200,42 @@ private:
         n->position = position;
         return n;
     }
-    static NodePtr makeOp(Node::Op op, int position, std::initializer_list<NodePtr> args)
+    NodePtr makeOp(Node::Op op, int position, std::initializer_list<NodePtr> args) const
     {
         auto n = makeNode(args.size() == 1 ? Node::Kind::Unary : Node::Kind::Binary, position);
         n->op = op;
-        for (const auto& a : args) {
-            n->usesTotalPages = n->usesTotalPages || a->usesTotalPages;
-            n->args.push_back(a);
-        }
+        for (const auto& a : args)
+            adopt(*n, a);
+        return n;
+    }
+    // Every walk over the tree (evaluation, folding, freeing) recurses once per level, and a long
+    // chain like 1+1+1+... is as deep as it is long: the depth is bounded here, once.
+    void adopt(Node& parent, const NodePtr& child) const
+    {
+        parent.usesTotalPages = parent.usesTotalPages || child->usesTotalPages;
+        parent.depth = std::max(parent.depth, child->depth + 1);
+        if (parent.depth > kMaxExpressionDepth)
+            fail(QStringLiteral("表达式嵌套太深（超过 %1 层）").arg(kMaxExpressionDepth), parent.position);
+        parent.args.push_back(child);
+    }
+
+    // A sub-expression in parentheses or as an argument: the parser recurses through every level
+    // of precedence for each, so the nesting is counted before the stack is.
+    NodePtr parseNested()
+    {
+        if (++m_nesting > kMaxExpressionDepth)
+            fail(QStringLiteral("表达式嵌套太深（超过 %1 层）").arg(kMaxExpressionDepth), peek().position);
+        NodePtr n = parseOr();
+        --m_nesting;
+        return n;
+    }
+
+    template <typename Parse> NodePtr parseNestedUnary(Parse parse)
+    {
+        if (++m_nesting > kMaxExpressionDepth)
+            fail(QStringLiteral("表达式嵌套太深（超过 %1 层）").arg(kMaxExpressionDepth), peek().position);
+        NodePtr n = parse();
+        --m_nesting;
         return n;
     }
 
@@ -229,7 +261,7 @@ private:
     {
         if (isWord(peek(), "not")) {
             const int at = take().position;
-            return makeOp(Node::Op::Not, at, {parseNot()});
+            return makeOp(Node::Op::Not, at, {parseNestedUnary([this] { return parseNot(); })});
         }
         return parseComparison();
     }
@@ -285,11 +317,11 @@ private:
     {
         if (isSymbol(peek(), "-")) {
             const int at = take().position;
-            return makeOp(Node::Op::Neg, at, {parseUnary()});
+            return makeOp(Node::Op::Neg, at, {parseNestedUnary([this] { return parseUnary(); })});
         }
         if (isSymbol(peek(), "+")) {
             const int at = take().position;
-            return makeOp(Node::Op::Plus, at, {parseUnary()});
+            return makeOp(Node::Op::Plus, at, {parseNestedUnary([this] { return parseUnary(); })});
         }
         return parsePrimary();
     }
@@ -318,7 +350,7 @@ private:
         case Token::Symbol:
             if (isSymbol(t, "(")) {
                 take();
-                NodePtr inner = parseOr();
+                NodePtr inner = parseNested();
                 expectSymbol(")");
                 return inner;
             }
@@ -403,7 +435,7 @@ private:
         std::vector<NodePtr> args;
         if (!isSymbol(peek(), ")")) {
             for (;;) {
-                args.push_back(parseOr());
+                args.push_back(parseNested());
                 if (isSymbol(peek(), ",")) {
                     take();
                     continue;
@@ -418,10 +450,8 @@ private:
                 fail(QStringLiteral("IIF 需要 3 个参数"), nameToken.position);
             auto n = makeNode(Node::Kind::Iif, nameToken.position);
             n->name = QStringLiteral("IIF");
-            for (const auto& a : args) {
-                n->usesTotalPages = n->usesTotalPages || a->usesTotalPages;
-                n->args.push_back(a);
-            }
+            for (const auto& a : args)
+                adopt(*n, a);
             return n;
         }
 
@@ -438,10 +468,8 @@ private:
             }
             n->name = f->name;
         }
-        for (const auto& a : args) {
-            n->usesTotalPages = n->usesTotalPages || a->usesTotalPages;
-            n->args.push_back(a);
-        }
+        for (const auto& a : args)
+            adopt(*n, a);
         return n;
     }
 
@@ -457,10 +485,10 @@ private:
         }
         if (isSymbol(peek(), ")"))
             fail(QStringLiteral("%1 需要一个表达式").arg(n->name), peek().position);
-        NodePtr expr = parseOr();
+        NodePtr expr = parseNested();
         if (expr->usesTotalPages)
             fail(QStringLiteral("汇总中不能使用 TotalPages#"), expr->position);
-        n->args.push_back(expr);
+        adopt(*n, expr);
         if (isSymbol(peek(), ",")) {
             take();
             if (!isBareName(0))
@@ -487,9 +515,11 @@ private:
     }
 
     const QString& m_text;
+    int m_offset;
     const FunctionRegistry* m_functions;
     QList<Token> m_tokens;
     int m_index = 0;
+    int m_nesting = 0;
 };
 
 void collect(const ExprNode* n, ExprNode::Kind kind, QList<const ExprNode*>& out)
@@ -513,6 +543,13 @@ double number(const QVariant& v)
     if (!n)
         valueError(QStringLiteral("“%1”不是数字").arg(v.toString()));
     return *n;
+}
+
+// Whether a whole double converts to a 64-bit integer without leaving its range (2^63 itself
+// does not).
+bool fitsInteger(double v)
+{
+    return v >= -9223372036854775808.0 && v < 9223372036854775808.0;
 }
 
 // Integers stay integers through + - * so that 3 prints as 3 and large counts stay exact.
@@ -565,11 +602,25 @@ QVariant arithmetic(ExprNode::Op op, const QVariant& a, const QVariant& b)
         return x / y;
     case Op::IntDiv:
     case Op::Mod: {
-        const qlonglong xi = qlonglong(std::trunc(x));
-        const qlonglong yi = qlonglong(std::trunc(y));
-        if (yi == 0)
+        const double xt = std::trunc(x);
+        const double yt = std::trunc(y);
+        if (yt == 0)
             valueError(QStringLiteral("除数为零"));
-        return op == Op::IntDiv ? xi / yi : xi % yi;
+        // Whole numbers within the 64-bit range divide exactly; the one quotient outside it
+        // (the smallest value by -1) and values beyond the range are divided as doubles, since
+        // the conversion and the division would otherwise be undefined (and trap on x86).
+        const bool integers = bothIntegers(a, b);
+        if (integers || (fitsInteger(xt) && fitsInteger(yt))) {
+            const qlonglong xi = integers ? a.toLongLong() : qlonglong(xt);
+            const qlonglong yi = integers ? b.toLongLong() : qlonglong(yt);
+            if (yi == -1)
+                return op == Op::IntDiv ? (xi == std::numeric_limits<qlonglong>::min() ? QVariant(-xt) : QVariant(-xi))
+                                        : QVariant(qlonglong(0));
+            return op == Op::IntDiv ? xi / yi : xi % yi;
+        }
+        if (!std::isfinite(xt) || !std::isfinite(yt))
+            valueError(QStringLiteral("“%1 %2 %3”超出数值范围").arg(x).arg(op == Op::IntDiv ? "div" : "mod").arg(y));
+        return op == Op::IntDiv ? std::trunc(xt / yt) : std::fmod(xt, yt);
     }
     default:
         return {};
@@ -634,7 +685,8 @@ QVariant evaluate(const ExprNode& node, EvalContext& context)
         if (node.op == Op::Not)
             return !value::toBool(v);
         if (node.op == Op::Neg) {
-            if (v.metaType().id() == QMetaType::LongLong || v.metaType().id() == QMetaType::Int)
+            if ((v.metaType().id() == QMetaType::LongLong || v.metaType().id() == QMetaType::Int)
+                && v.toLongLong() != std::numeric_limits<qlonglong>::min())
                 return -v.toLongLong();
             return -number(v);
         }

@@ -21,6 +21,11 @@ namespace lumeno::reports {
 
 class FunctionRegistry;
 
+// Bounds on what one expression may be: templates come from the account set and from files, and
+// every workstation that prints one parses and evaluates it.
+inline constexpr int kMaxExpressionLength = 10000; // characters
+inline constexpr int kMaxExpressionDepth = 256; // levels of the tree, counting chains like a+b+c
+
 enum class ReportVariable { Page, TotalPages, Line, Date, Time };
 
 // When a running total starts again. Default takes it from the band the total is printed in.
@@ -34,6 +39,7 @@ struct ExprNode {
     Kind kind = Kind::Constant;
     Op op = Op::None;
     int position = 0; // of the node's first character in the parsed text
+    int depth = 1; // levels of the tree below and including this node
     QVariant constant;
     QString dataset; // Field
     QString field; // Field

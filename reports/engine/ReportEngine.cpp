@@ -289,6 +289,13 @@ bool holdsSomething(const Content& c, double at)
     return false;
 }
 
+// A text as a message quotes it: a runaway one (thousands of characters) only by its start.
+QString shownText(const QString& text)
+{
+    constexpr int shown = 120;
+    return text.size() <= shown ? text : text.left(shown) + QStringLiteral("…（共 %1 个字符）").arg(text.size());
+}
+
 QString where(const CompiledBand* band, const ReportObject* object)
 {
     const QString objectName = object ? (object->name.isEmpty() ? QStringLiteral("（未命名）") : object->name) : QString();
@@ -581,7 +588,7 @@ Expression Preparer::compileExpression(const QString& text, const QString& at)
         resolveFields(e, at);
         return e;
     } catch (const ExpressionError& e) {
-        throw ReportError(QStringLiteral("%1的表达式“%2”有误：%3").arg(at, text, e.message()));
+        throw ReportError(QStringLiteral("%1的表达式“%2”有误：%3").arg(at, shownText(text), e.message()));
     }
 }
 
@@ -595,7 +602,7 @@ TextTemplate Preparer::compileText(const QString& text, const QString& at)
         }
         return t;
     } catch (const ExpressionError& e) {
-        throw ReportError(QStringLiteral("%1的文本“%2”有误：%3").arg(at, text, e.message()));
+        throw ReportError(QStringLiteral("%1的文本“%2”有误：%3").arg(at, shownText(text), e.message()));
     }
 }
 

@@ -8,6 +8,9 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace lumeno::reports;
 
 namespace {
@@ -205,6 +208,89 @@ private Q_SLOTS:
             QFAIL("evaluated");
         } catch (const ReportError& error) {
             QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
+        }
+    }
+
+    // Integer division at the edges of the 64-bit range: these trapped (SIGFPE) before.
+    void integerDivisionAtTheEdges_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("beyond the range div -1") << "9999999999999999999999 div -1" << QVariant(-1e22);
+        QTest::newRow("beyond the range mod -1") << "9999999999999999999999 mod -1" << QVariant(-0.0);
+        QTest::newRow("field beyond the range div -1") << "d.\"big\" div -1" << QVariant(-1e22);
+        QTest::newRow("field beyond the range mod 7") << "d.\"big\" mod 7" << QVariant(std::fmod(1e22, 7));
+        QTest::newRow("smallest integer div -1") << "d.\"min\" div -1" << QVariant(9223372036854775808.0);
+        QTest::newRow("smallest integer mod -1") << "d.\"min\" mod -1" << QVariant(qlonglong(0));
+        QTest::newRow("smallest integer negated") << "-d.\"min\"" << QVariant(9223372036854775808.0);
+        QTest::newRow("largest integer stays exact") << "d.\"max\" div 1" << QVariant(qlonglong(9223372036854775807));
+        QTest::newRow("by -1") << "17 div -1" << QVariant(qlonglong(-17));
+        QTest::newRow("truncates toward zero") << "-7 div 2" << QVariant(qlonglong(-3));
+        QTest::newRow("remainder takes the dividend's sign") << "-7 mod 3" << QVariant(qlonglong(-1));
+        QTest::newRow("fractions are truncated first") << "7.9 div 2.5" << QVariant(qlonglong(3));
+    }
+    void integerDivisionAtTheEdges()
+    {
+        QFETCH(QString, text);
+        QFETCH(QVariant, expected);
+        const FunctionRegistry functions = fullRegistry();
+        RowContext row(functions);
+        row.fields = {{QStringLiteral("d.big"), 1e22}, {QStringLiteral("d.min"), std::numeric_limits<qlonglong>::min()},
+            {QStringLiteral("d.max"), std::numeric_limits<qlonglong>::max()}};
+        const QVariant v = evaluate(*Expression::parse(text, &functions).root(), row);
+        if (expected.metaType().id() == QMetaType::Double)
+            QCOMPARE(v.toDouble(), expected.toDouble());
+        else
+            QCOMPARE(v, expected);
+        QVERIFY_THROWS_EXCEPTION(ReportError, evaluate(*Expression::parse(QStringLiteral("1e400"), &functions).root(), row));
+    }
+
+    // Depth and length are bounded when the text is parsed, so a template that would exhaust the
+    // stack of the parser, the evaluator or the tree's release is refused with a message instead.
+    void nestingAndLengthLimits_data()
+    {
+        const QString nested = QString(4500, u'(') + u'1' + QString(4500, u')');
+        QString sum = QStringLiteral("1");
+        for (int i = 1; i < 40000; ++i)
+            sum += QStringLiteral("+1");
+        QString chain = QStringLiteral("d.\"x\"");
+        for (int i = 1; i < 300; ++i)
+            chain += QStringLiteral("*d.\"x\"");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason"); // empty: parses and evaluates
+        QTest::newRow("4500 parentheses") << nested << "嵌套太深";
+        QTest::newRow("6000 minus signs") << QString(6000, u'-') + u'1' << "嵌套太深";
+        QTest::newRow("2400 nots") << QString(QStringLiteral("not ")).repeated(2400) + QStringLiteral("True") << "嵌套太深";
+        QTest::newRow("nested calls") << QString(QStringLiteral("Trim(")).repeated(1000) + QStringLiteral("'a'")
+                + QString(1000, u')') << "嵌套太深";
+        QTest::newRow("40000-term sum") << sum << "太长";
+        QTest::newRow("300-term product") << chain << "嵌套太深";
+        QTest::newRow("100 parentheses") << QString(100, u'(') + u'1' + QString(100, u')') << "";
+        QTest::newRow("200-term sum") << QStringLiteral("1") + QString(QStringLiteral("+1")).repeated(199) << "";
+    }
+    void nestingAndLengthLimits()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        const FunctionRegistry functions = fullRegistry();
+        RowContext row(functions);
+        row.fields = {{QStringLiteral("d.x"), 1}};
+        if (reason.isEmpty()) {
+            QVERIFY(evaluate(*Expression::parse(text, &functions).root(), row).isValid());
+            return;
+        }
+        try {
+            Expression::parse(text, &functions);
+            QFAIL("parsed");
+        } catch (const ExpressionError& e) {
+            QVERIFY2(e.reason().contains(reason), qPrintable(e.reason()));
+        }
+        // Inside a text object the same bound holds and the message stays readable.
+        try {
+            TextTemplate::parse(QStringLiteral("合计：[") + text + u']', &functions);
+            QFAIL("parsed");
+        } catch (const ExpressionError& e) {
+            QVERIFY2(e.reason().contains(reason), qPrintable(e.reason()));
         }
     }
 
