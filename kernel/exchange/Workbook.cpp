@@ -7,8 +7,57 @@
 #include <QTime>
 
 #include <cmath>
+#include <new>
 
 namespace lumeno::exchange {
+
+namespace {
+
+[[noreturn]] void outOfMemory(const QString& path)
+{
+    throw ExchangeError(QStringLiteral("内存不足，无法读取 Excel 工作簿 %1（文件过大或已损坏）").arg(path));
+}
+
+// Whatever the file holds, reading it ends in a message, never in the end of the program: an
+// allocation that fails on the way (a workbook that unpacks to more than the machine holds)
+// is reported like any other workbook that cannot be read.
+class GuardedReader : public WorkbookReader {
+public:
+    GuardedReader(std::unique_ptr<WorkbookReader> inner, const QString& path) : m_inner(std::move(inner)) { m_fileName = path; }
+    QStringList sheetNames() const override { return m_inner->sheetNames(); }
+    int activeSheet() const override { return m_inner->activeSheet(); }
+    bool dates1904() const override { return m_inner->dates1904(); }
+    int selectedSheet() const override { return m_inner->selectedSheet(); }
+    void selectSheet(int index) override
+    {
+        guarded([&] { m_inner->selectSheet(index); });
+    }
+    int lastRow() override
+    {
+        int last = 0;
+        guarded([&] { last = m_inner->lastRow(); });
+        return last;
+    }
+    bool nextRow(int& rowNumber, QVariantList& values) override
+    {
+        bool more = false;
+        guarded([&] { more = m_inner->nextRow(rowNumber, values); });
+        return more;
+    }
+
+private:
+    template <typename F> void guarded(F f)
+    {
+        try {
+            f();
+        } catch (const std::bad_alloc&) {
+            outOfMemory(m_fileName);
+        }
+    }
+    std::unique_ptr<WorkbookReader> m_inner;
+};
+
+} // namespace
 
 std::unique_ptr<WorkbookReader> WorkbookReader::open(const QString& path)
 {
@@ -18,14 +67,17 @@ std::unique_ptr<WorkbookReader> WorkbookReader::open(const QString& path)
     const QByteArray magic = file.read(8);
     file.close();
     std::unique_ptr<WorkbookReader> reader;
-    if (magic.startsWith("PK\x03\x04"))
-        reader = detail::openXlsx(path);
-    else if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-        reader = detail::openXls(path);
-    else
-        throw ExchangeError(QStringLiteral("%1 不是 Excel 工作簿").arg(path));
-    reader->m_fileName = path;
-    return reader;
+    try {
+        if (magic.startsWith("PK\x03\x04"))
+            reader = detail::openXlsx(path);
+        else if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+            reader = detail::openXls(path);
+        else
+            throw ExchangeError(QStringLiteral("%1 不是 Excel 工作簿").arg(path));
+    } catch (const std::bad_alloc&) {
+        outOfMemory(path);
+    }
+    return std::make_unique<GuardedReader>(std::move(reader), path);
 }
 
 QDate WorkbookReader::serialDate(double serial, bool dates1904)

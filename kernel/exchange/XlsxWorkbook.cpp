@@ -25,6 +25,14 @@ namespace {
 
 constexpr int kChunk = 256 * 1024;
 
+// Bounds on what a package may unpack to: a few kilobytes of zip can expand to gigabytes, and
+// everything below is read on the workstation that chose the file.
+constexpr qint64 kMaxSheetBytes = qint64(1) << 30; // one worksheet or the shared strings, unpacked
+constexpr qint64 kMaxPartBytes = qint64(64) << 20; // the workbook, its relationships, its styles
+constexpr int kMaxSharedStrings = 2000000;
+constexpr qint64 kMaxSharedChars = 100000000; // all shared strings together
+constexpr int kMaxCellText = 32767; // characters in one cell, as Excel itself allows
+
 QString broken(const QString& path, const QString& what)
 {
     return QStringLiteral("%1 不是可以读取的 Excel 工作簿（%2）").arg(path, what);
@@ -34,7 +42,7 @@ QString broken(const QString& path, const QString& what)
 // so that a sheet can be scanned while another stream of it is being read.
 class ZipStream {
 public:
-    ZipStream(const QString& archive, const QString& part)
+    ZipStream(const QString& archive, const QString& part, qint64 limit) : m_part(part), m_limit(limit)
     {
         m_zip = unzOpen64(QFile::encodeName(archive).constData());
         if (!m_zip)
@@ -70,6 +78,9 @@ public:
         const int n = unzReadCurrentFile(m_zip, chunk.data(), unsigned(chunk.size()));
         if (n < 0)
             throw ExchangeError(QStringLiteral("Excel 工作簿已损坏（解压失败，错误 %1）").arg(n));
+        m_total += n;
+        if (m_total > m_limit)
+            throw ExchangeError(QStringLiteral("Excel 工作簿的 %1 解压后超过 %2 MB，无法导入").arg(m_part).arg(m_limit >> 20));
         chunk.resize(n);
         return chunk;
     }
@@ -77,12 +88,19 @@ public:
 private:
     unzFile m_zip = nullptr;
     bool m_open = false;
+    QString m_part;
+    qint64 m_limit;
+    qint64 m_total = 0;
 };
 
 // An XML part read through the stream reader, fed chunk by chunk.
 class XmlPart {
 public:
-    XmlPart(const QString& archive, const QString& part) : m_stream(archive, part), m_part(part) { }
+    XmlPart(const QString& archive, const QString& part, qint64 limit = kMaxPartBytes)
+        : m_stream(archive, part, limit)
+        , m_part(part)
+    {
+    }
     bool exists() const { return m_stream.exists(); }
 
     QXmlStreamReader::TokenType next()
@@ -193,7 +211,7 @@ int toInt(QByteArrayView text, int fallback)
 // A worksheet being read: its own stream of the package and the scanner over it.
 struct SheetCursor {
     SheetCursor(const QString& archive, const QString& part)
-        : stream(archive, part)
+        : stream(archive, part, kMaxSheetBytes)
         , scanner([this] { return stream.read(); }, part)
     {
     }
@@ -320,14 +338,21 @@ public:
                 break;
             }
             case SheetScanner::Token::Text:
-                if (m_collect)
+                if (m_collect) {
                     x.appendText(m_text);
+                    // UTF-8 takes at most three bytes per character counted as Excel counts
+                    // them: past that the text is too long whatever it holds.
+                    if (m_text.size() > 3 * kMaxCellText)
+                        cellTooLong(col);
+                }
                 break;
             case SheetScanner::Token::End: {
                 const QByteArrayView name = x.name();
                 if (name == "v" || name == "t") {
                     m_collect = false;
                 } else if (name == "c") {
+                    if (m_text.size() > kMaxCellText && QString::fromUtf8(m_text).size() > kMaxCellText)
+                        cellTooLong(col);
                     if (m_hasValue && col >= 0) {
                         const QVariant v = cellValue();
                         if (!v.isNull()) {
@@ -360,6 +385,17 @@ public:
     }
 
 private:
+    [[noreturn]] void cellTooLong(int col) const
+    {
+        QString letters;
+        for (int c = col + 1; c > 0; c = (c - 1) / 26)
+            letters.prepend(QChar(u'A' + (c - 1) % 26));
+        throw ExchangeError(QStringLiteral("Excel 工作簿的工作表 %1 的单元格 %2%3 超过 %4 个字符")
+                                .arg(m_sheetNames.value(m_selected), letters)
+                                .arg(m_rowNo)
+                                .arg(kMaxCellText));
+    }
+
     enum class CellType { Number, Shared, Inline, Formula, Boolean, Error, Date };
 
     static CellType typeOf(QByteArrayView t)
@@ -471,10 +507,11 @@ private:
 
     void readSharedStrings(const QString& part)
     {
-        XmlPart xml(m_path, part);
+        XmlPart xml(m_path, part, kMaxSheetBytes);
         if (!xml.exists())
             return;
         QString text;
+        qint64 total = 0;
         bool collect = false;
         bool phonetic = false;
         for (;;) {
@@ -490,15 +527,26 @@ private:
                 else if (x.name() == u"rPh")
                     phonetic = true;
             } else if (token == QXmlStreamReader::Characters) {
-                if (collect)
+                if (collect) {
                     text += x.text();
+                    if (text.size() > kMaxCellText)
+                        throw ExchangeError(QStringLiteral("Excel 工作簿的第 %1 个共享字符串超过 %2 个字符")
+                                                .arg(m_strings.size() + 1)
+                                                .arg(kMaxCellText));
+                }
             } else if (token == QXmlStreamReader::EndElement) {
                 if (x.name() == u"t")
                     collect = false;
                 else if (x.name() == u"rPh")
                     phonetic = false;
-                else if (x.name() == u"si")
+                else if (x.name() == u"si") {
+                    total += text.size();
+                    if (m_strings.size() >= kMaxSharedStrings || total > kMaxSharedChars)
+                        throw ExchangeError(QStringLiteral("Excel 工作簿的共享字符串过多（最多 %1 个、共 %2 个字符），无法导入")
+                                                .arg(kMaxSharedStrings)
+                                                .arg(kMaxSharedChars));
                     m_strings << text;
+                }
             }
         }
     }

@@ -8,15 +8,23 @@
 #include "tests/kernel/exchange/OpenPyxl.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace lumeno::exchange;
 using Kind = WorkbookReader::FormatKind;
 
 Q_DECLARE_METATYPE(WorkbookReader::FormatKind)
+Q_DECLARE_METATYPE(QJsonArray)
 
 namespace {
 
@@ -27,6 +35,54 @@ QString makeHandMade(const QTemporaryDir& dir, bool dates1904)
     if (!lumeno::test::writeHandMadeWorkbook(path, dates1904, &error))
         qWarning("%s", qPrintable(error));
     return error.isEmpty() ? path : QString();
+}
+
+// A minimal package with the given shared strings and first sheet (data/make_package.py): a
+// part of hundreds of megabytes costs the test a few kilobytes of disk. Each part is described
+// by pieces: [text, times].
+QString writePackage(const QTemporaryDir& dir, const QString& name, const QJsonArray& strings, const QJsonArray& sheetData,
+    const QJsonArray& workbookPadding = {})
+{
+    QFile file(QStringLiteral(LUMENO_EXCHANGE_TEST_DATA "/make_package.py"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString script = QString::fromUtf8(file.readAll());
+    const QString path = dir.filePath(name);
+    QString error;
+    const QJsonValue done = lumeno::test::runPython(script,
+        QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("strings"), strings}, {QStringLiteral("sheet"), sheetData},
+            {QStringLiteral("padding"), workbookPadding}},
+        &error);
+    if (!done.toObject().value(QStringLiteral("ok")).toBool())
+        qWarning("%s", qPrintable(error));
+    return path;
+}
+
+QJsonArray piece(const QString& text, qint64 times = 1)
+{
+    return QJsonArray{text, times};
+}
+
+// Reads every row of the first sheet; the message of the failure, empty when it read through.
+QString readAll(const QString& path, int* rows = nullptr, QString* lastCell = nullptr)
+{
+    try {
+        auto book = WorkbookReader::open(path);
+        book->selectSheet(0);
+        int row = 0;
+        int count = 0;
+        QVariantList values;
+        while (book->nextRow(row, values)) {
+            ++count;
+            if (lastCell)
+                *lastCell = values.value(0).toString();
+        }
+        if (rows)
+            *rows = count;
+        return {};
+    } catch (const ExchangeError& e) {
+        return e.message();
+    }
 }
 
 } // namespace
@@ -321,6 +377,104 @@ private Q_SLOTS:
         } catch (const ExchangeError& e) {
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
+    }
+
+    // Packages that unpack to far more than they weigh are refused at the bounds, with what was
+    // too large, before they take the memory; what fits the bounds still reads.
+    void packagesBeyondTheBounds_data()
+    {
+        const QString big = QString(40000, u'x');
+        const QString widest = QString(32767, u'汉'); // three bytes each in UTF-8, as many as a cell holds
+        QTest::addColumn<QJsonArray>("strings");
+        QTest::addColumn<QJsonArray>("sheet");
+        QTest::addColumn<QJsonArray>("padding");
+        QTest::addColumn<QString>("message"); // empty: reads
+        QTest::newRow("inline text of 40000 characters")
+            << QJsonArray{}
+            << QJsonArray{piece("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"C2\" t=\"inlineStr\"><is><t>"
+                   + big + "</t></is></c></row>")}
+            << QJsonArray{} << "单元格 C2 超过 32767 个字符";
+        QTest::newRow("cells of 5 MB") << QJsonArray{}
+                                       << QJsonArray{piece("<row r=\"1\">"),
+                                              piece("<c t=\"inlineStr\"><is><t>" + QString(5 << 20, u'y') + "</t></is></c>", 3),
+                                              piece("</row>")}
+                                       << QJsonArray{} << "单元格 A1 超过 32767 个字符";
+        QTest::newRow("a shared string of 40000 characters") << QJsonArray{piece("<si><t>" + big + "</t></si>")} << QJsonArray{}
+                                                             << QJsonArray{} << "第 1 个共享字符串超过 32767 个字符";
+        QTest::newRow("two million and one shared strings")
+            << QJsonArray{piece("<si><t>a</t></si>", 2000001)} << QJsonArray{} << QJsonArray{} << "共享字符串过多";
+        QTest::newRow("a workbook part of 65 MB") << QJsonArray{} << QJsonArray{} << QJsonArray{piece(QString(1 << 20, u' '), 65)}
+                                                  << "xl/workbook.xml 解压后超过 64 MB";
+        QTest::newRow("the widest cell reads")
+            << QJsonArray{piece("<si><t>" + widest + "</t></si>")}
+            << QJsonArray{piece("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>" + widest
+                   + "</t></is></c></row>")}
+            << QJsonArray{} << "";
+    }
+    void packagesBeyondTheBounds()
+    {
+        QFETCH(QJsonArray, strings);
+        QFETCH(QJsonArray, sheet);
+        QFETCH(QJsonArray, padding);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = writePackage(dir, QStringLiteral("bomb.xlsx"), strings, sheet, padding);
+        QVERIFY(QFileInfo(path).size() < 2 << 20);
+        QElapsedTimer clock;
+        clock.start();
+        int rows = 0;
+        QString first;
+        const QString error = readAll(path, &rows, &first);
+        if (message.isEmpty()) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(rows, 1);
+            QCOMPARE(first.size(), 32767);
+        } else {
+            QVERIFY2(error.contains(message), qPrintable(error));
+        }
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // An allocation that fails while a workbook is read is a message about the workbook, not the
+    // end of the program: a child process reads within a memory limit that the shared strings
+    // (under their own bounds) exceed.
+    void runningOutOfMemoryIsAMessage()
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("address space limits do not combine with sanitizers");
+#else
+        QTemporaryDir dir;
+        const QString path = writePackage(dir, QStringLiteral("large.xlsx"),
+            QJsonArray{piece("<si><t>" + QString(60, u'z') + "</t></si>", 1500000)},
+            QJsonArray{piece("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")});
+        int fds[2];
+        QVERIFY(pipe(fds) == 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            struct rlimit limit;
+            getrlimit(RLIMIT_AS, &limit);
+            // What the process uses now plus a margin well below what the strings take.
+            QFile status(QStringLiteral("/proc/self/statm"));
+            status.open(QIODevice::ReadOnly);
+            const qint64 pages = status.readAll().split(' ').value(0).toLongLong();
+            limit.rlim_cur = rlim_t(pages * sysconf(_SC_PAGESIZE) + (96 << 20));
+            setrlimit(RLIMIT_AS, &limit);
+            const QByteArray message = readAll(path).toUtf8();
+            ::write(fds[1], message.constData(), size_t(message.size()));
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        QByteArray message;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            message.append(buffer, n);
+        ::close(fds[0]);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the reading process ended abnormally");
+        QVERIFY2(QString::fromUtf8(message).contains(QStringLiteral("内存不足")), message.constData());
+#endif
     }
 
     void truncatedSheetIsAnError()
