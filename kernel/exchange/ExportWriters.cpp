@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QHash>
 #include <QIODevice>
+#include <QLocale>
 #include <QStringEncoder>
 #include <QTime>
 
@@ -410,6 +411,21 @@ bool writeXlsx(const ExportTable& t, const QString& path)
 
 namespace {
 
+// A text a spreadsheet would take for a formula (=, +, - or @ first) gets a leading apostrophe,
+// so that opening the file runs nothing; numbers, negative ones included, stay as they are.
+QString neutralised(const QString& s, const QVariant& value)
+{
+    if (s.isEmpty() || !(s.front() == u'=' || s.front() == u'+' || s.front() == u'-' || s.front() == u'@'))
+        return s;
+    const int type = value.typeId();
+    if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
+        || type == QMetaType::ULongLong || type == QMetaType::Float)
+        return s;
+    bool number = false;
+    QLocale::c().toDouble(s, &number);
+    return number ? s : u'\'' + s;
+}
+
 QString csvField(const QString& s)
 {
     if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r'))
@@ -428,14 +444,15 @@ bool writeCsv(const ExportTable& t, QIODevice& out)
     const int columns = t.columnCount();
     QString line;
     for (int c = 0; c < columns; ++c)
-        line += (c ? QStringLiteral(",") : QString()) + csvField(t.column(c).caption);
+        line += (c ? QStringLiteral(",") : QString()) + csvField(neutralised(t.column(c).caption, {}));
     sink << line << "\r\n";
     for (int r = 0; r < t.rowCount(); ++r) {
         line.clear();
         for (int c = 0; c < columns; ++c) {
             if (c)
                 line += u',';
-            line += csvField(t.text(t.value(r, c), c));
+            const QVariant value = t.value(r, c);
+            line += csvField(neutralised(t.text(value, c), value));
         }
         sink << line << "\r\n";
         if (!t.progress(r + 1))

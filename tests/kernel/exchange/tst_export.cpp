@@ -384,6 +384,49 @@ private Q_SLOTS:
         }
     }
 
+    // Texts a spreadsheet would run as formulas are written with a leading apostrophe; numbers,
+    // negative ones and numbers kept as text included, and texts with the sign elsewhere are not.
+    void csvCellsThatLookLikeFormulas_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("number");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("numberWritten");
+        QTest::newRow("formula") << "=HYPERLINK(\"http://x\")" << -7.0 << "'=HYPERLINK(\"http://x\")"
+                                 << "-7";
+        QTest::newRow("plus") << "+cmd|' /C calc'!A0" << 3.0 << "'+cmd|' /C calc'!A0"
+                              << "3";
+        QTest::newRow("minus") << "-2+3" << -0.5 << "'-2+3"
+                               << "-0.50";
+        QTest::newRow("at") << "@SUM(1)" << 0.0 << "'@SUM(1)"
+                            << "0";
+        QTest::newRow("negative number as text") << "-12.5" << 1.0 << "-12.5"
+                                                 << "1";
+        QTest::newRow("sign inside") << "A=B-C" << 2.0 << "A=B-C"
+                                     << "2";
+        QTest::newRow("quoted as well") << "=1,2" << 2.0 << "'=1,2"
+                                        << "2";
+    }
+    void csvCellsThatLookLikeFormulas()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, number);
+        QFETCH(QString, written);
+        QFETCH(QString, numberWritten);
+        TestDatabase t;
+        addLabel(t.db(), text, QStringLiteral("名"), number, number, QDate(), QString());
+        auto rs = openLabels(t.db());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.csv"));
+        const QList<ExportColumn> columns{{QStringLiteral("编号"), QStringLiteral("LbText01"), true, 0, false, 100},
+            {QStringLiteral("数量"), QStringLiteral("LbNumber01"), true, number == -0.5 ? 2 : 0, false, 80}};
+        QVERIFY(writeExport(*rs, columns, ExportFormat::Csv, path));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QStringList> rows = parseCsv(QString::fromUtf8(f.readAll().mid(3)));
+        QCOMPARE(rows.value(1), (QStringList{written, numberWritten}));
+    }
+
     void emptyListWritesHeaderOnly()
     {
         TestDatabase t;
