@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 namespace lumeno {
 
 using namespace lumeno::db;
@@ -20,10 +22,26 @@ namespace {
 
 constexpr QFileDevice::Permissions kOwnerDir = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
+constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// What the home holds (account sets, link passwords, pictures) is the owner's alone: a folder
+// or file found open to the group or to others, from an older version or an unpacked backup,
+// is closed as a new one would be. Only what the user owns is changed.
+void ownerOnly(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.ownerId() != ::getuid() || !(info.permissions() & kOthers))
+        return;
+    QFile::setPermissions(path, info.permissions() & ~kOthers);
+}
+
 void makeFolder(const QString& path)
 {
-    if (QFileInfo(path).isDir())
+    if (QFileInfo(path).isDir()) {
+        ownerOnly(path);
         return;
+    }
     if (!QDir().mkpath(path))
         throw DbError(QStringLiteral("cannot create the folder %1").arg(path));
     QFile::setPermissions(path, kOwnerDir);
@@ -129,6 +147,8 @@ AppHome::Created AppHome::ensure()
         throw DbError(QStringLiteral("the folder %1 is not writable").arg(m_root));
     makeFolder(databaseFolder());
     makeFolder(imagesFolder());
+    for (const QString& file : {defaultAccountSet(), linksFile()})
+        ownerOnly(file);
 
     if (!QFileInfo::exists(defaultAccountSet())) {
         const QString partial = defaultAccountSet() + QStringLiteral(".new");

@@ -1,6 +1,7 @@
 // A link database that cannot be read at start: the damage is found before anything reads it,
 // explained in the user's words, and the damaged file is kept aside under a time-stamped name
-// while a new one takes its place, only when the user agrees.
+// while a new one takes its place, only when the user agrees. And the home's folders and files
+// closed to everyone but their owner at every start.
 
 #include "kernel/db/Database.h"
 #include "kernel/db/Schema.h"
@@ -121,6 +122,31 @@ private Q_SLOTS:
         links.open();
         QCOMPARE(links.scalar(QStringLiteral("SELECT LinksDB FROM Links WHERE LinksCode = ?"), {QStringLiteral("01")}).toString(),
             QStringLiteral("Lumeno.db"));
+    }
+
+    // A home found open to others (an older version, a restored backup) is closed at start, as a
+    // new one is made.
+    void anExistingHomeIsClosedToOthers()
+    {
+        QTemporaryDir dir;
+        AppHome home(dir.filePath(QStringLiteral("home")));
+        home.ensure();
+        const auto open = QFileDevice::Permissions(0x7755);
+        const auto openFile = QFileDevice::Permissions(0x6644);
+        for (const QString& folder : {home.root(), home.databaseFolder(), home.imagesFolder()})
+            QVERIFY(QFile::setPermissions(folder, open));
+        for (const QString& file : {home.defaultAccountSet(), home.linksFile()})
+            QVERIFY(QFile::setPermissions(file, openFile));
+        QCOMPARE(QFileInfo(home.root()).permissions(), open);
+        home.ensure();
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+            | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        for (const QString& path :
+            {home.root(), home.databaseFolder(), home.imagesFolder(), home.defaultAccountSet(), home.linksFile()}) {
+            QVERIFY2(!(QFileInfo(path).permissions() & others), qPrintable(path));
+            QVERIFY2(QFileInfo(path).permissions() & QFileDevice::ReadOwner, qPrintable(path));
+        }
+        QVERIFY(QFileInfo(home.root()).permissions() & QFileDevice::ExeOwner);
     }
 
     void aNameAlreadyTakenIsNotOverwritten()
