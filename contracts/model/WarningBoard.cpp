@@ -118,14 +118,18 @@ void WarningBoard::search(const WarningCriteria& criteria)
         s.sql += QStringLiteral(" AND (TPactWarning.PwBDate IS NULL OR TPactWarning.PwBDate <= ?)");
         s.values << criteria.validTo;
     }
-    if (criteria.madeFrom.isValid()) {
-        s.sql += QStringLiteral(" AND TPactWarning.PwDate >= ?");
-        s.values << criteria.madeFrom;
-    }
-    if (criteria.madeTo.isValid()) {
-        s.sql += QStringLiteral(" AND TPactWarning.PwDate <= ?");
-        s.values << criteria.madeTo;
-    }
+    auto range = [&s](const char* column, const QDate& from, const QDate& to) {
+        if (from.isValid()) {
+            s.sql += QStringLiteral(" AND TPactWarning.") + QLatin1String(column) + QStringLiteral(" >= ?");
+            s.values << from;
+        }
+        if (to.isValid()) {
+            s.sql += QStringLiteral(" AND TPactWarning.") + QLatin1String(column) + QStringLiteral(" <= ?");
+            s.values << to;
+        }
+    };
+    range("PwDate", criteria.madeFrom, criteria.madeTo);
+    range("PwUpDate", criteria.modifiedFrom, criteria.modifiedTo);
     if (criteria.overAll) {
         s.sql += *criteria.overAll ? QStringLiteral(" AND TPactWarning.PwOverAll = ?")
                                    : QStringLiteral(" AND (TPactWarning.PwOverAll IS NULL OR TPactWarning.PwOverAll = ?)");

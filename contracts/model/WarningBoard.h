@@ -22,6 +22,7 @@ struct WarningCriteria {
     QHash<QString, QString> text;
     QDate validFrom, validTo; // warnings whose validity overlaps this range (either side open)
     QDate madeFrom, madeTo; // PwDate
+    QDate modifiedFrom, modifiedTo; // PwUpDate
     std::optional<bool> overAll; // unset: either
     std::optional<bool> finished;
 };

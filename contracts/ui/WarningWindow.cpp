@@ -10,6 +10,7 @@
 #include "quotes/search/CriteriaPanel.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QTabWidget>
@@ -22,6 +23,8 @@ namespace lumeno::contracts {
 using forms::EditorSpec;
 
 namespace {
+
+const QDate kNoDate(1900, 1, 1);
 
 std::optional<bool> triState(const QCheckBox* box)
 {
@@ -131,18 +134,37 @@ WarningWindow::WarningWindow(forms::FormServices services, std::function<void(co
     auto text = [](const char* column, const char* caption) {
         return EditorSpec{QLatin1String(column), QString::fromUtf8(caption), EditorSpec::Text};
     };
-    auto date = [](const char* column, const char* caption) {
-        return EditorSpec{QLatin1String(column), QString::fromUtf8(caption), EditorSpec::Date};
-    };
     const QList<EditorSpec> specs = {text("PwACode", "预警编号："), text("QuoACode", "合同编号："),
         combo("PwType", "预警类别：", "预警类别"), text("PwTitle", "预警主题："), combo("PwDept", "责任部门：", "部门资料"),
         combo("PwDeptMen", "责任人：", "雇员资料"), combo("PwProcess", "处理进程：", "处理进程"), text("PwMaker", "制单人："),
-        text("PwUpDateMen", "修改人："), text("PwContent", "预警内容："), date("PwBDate", "有效日期："), date("PwEDate", "至"),
-        date("PwDate", "制单日期始于："), date("PwUpDate", "制单日期止于：")};
+        text("PwUpDateMen", "修改人："), text("PwContent", "预警内容：")};
     int row = 0, col = 0;
     for (const EditorSpec& s : specs) {
         grid->addWidget(new QLabel(s.caption, criteria), row, col * 2);
         grid->addWidget(m_criteria->create(s, criteria), row, col * 2 + 1);
+        if (++col == 4)
+            ++row, col = 0;
+    }
+    // date ranges: two editors on one column, so they stand outside the column-keyed editors
+    struct DateCriterion {
+        const char* key;
+        const char* objectName;
+        const char* caption;
+    };
+    const DateCriterion dates[] = {{"validFrom", "dtpSPwBDate", "有效日期："}, {"validTo", "dtpSPwEDate", "至"},
+        {"madeFrom", "dtpSPwDate", "制单日期始于："}, {"madeTo", "dtpSPwDate2", "制单日期止于："},
+        {"modifiedFrom", "dtpSPwUpDate", "修改日期始于："}, {"modifiedTo", "dtpSPwUpDate2", "修改日期止于："}};
+    for (const DateCriterion& d : dates) {
+        auto* edit = new QDateEdit(criteria);
+        edit->setObjectName(QLatin1String(d.objectName));
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setMinimumDate(kNoDate);
+        edit->setSpecialValueText(QStringLiteral(" ")); // the minimum shows empty: no criterion
+        edit->setDate(kNoDate);
+        m_dates.insert(QLatin1String(d.key), edit);
+        grid->addWidget(new QLabel(QString::fromUtf8(d.caption), criteria), row, col * 2);
+        grid->addWidget(edit, row, col * 2 + 1);
         if (++col == 4)
             ++row, col = 0;
     }
@@ -205,15 +227,16 @@ void WarningWindow::runSearch()
     WarningCriteria c;
     for (const QString& column : WarningBoard::textColumns())
         c.text.insert(column, m_criteria->value(column).toString());
-    // an emptied date editor shows its minimum
-    auto date = [this](const char* column) {
-        const QDate d = m_criteria->value(QLatin1String(column)).toDate();
-        return d.isValid() && d > QDate(1900, 1, 1) ? d : QDate();
+    auto date = [this](const char* key) {
+        const QDate d = m_dates.value(QLatin1String(key))->date();
+        return d > kNoDate ? d : QDate();
     };
-    c.validFrom = date("PwBDate");
-    c.validTo = date("PwEDate");
-    c.madeFrom = date("PwDate");
-    c.madeTo = date("PwUpDate");
+    c.validFrom = date("validFrom");
+    c.validTo = date("validTo");
+    c.madeFrom = date("madeFrom");
+    c.madeTo = date("madeTo");
+    c.modifiedFrom = date("modifiedFrom");
+    c.modifiedTo = date("modifiedTo");
     c.overAll = triState(m_overAll);
     c.finished = triState(m_finished);
     try {

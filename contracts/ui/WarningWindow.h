@@ -6,11 +6,13 @@
 #include "kernel/forms/ui/RegisterForms.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <functional>
 
 class QTabWidget;
 class QCheckBox;
+class QDateEdit;
 
 namespace lumeno::grid {
 class DataGrid;
@@ -39,6 +41,9 @@ public:
     grid::DataGrid* queueGrid() const { return m_queueGrid; }
     grid::DataGrid* searchGrid() const { return m_searchGrid; }
     forms::FormEditors* criteria() const { return m_criteria; }
+    // The date criteria: "validFrom", "validTo", "madeFrom", "madeTo", "modifiedFrom",
+    // "modifiedTo"; an editor at its minimum is no criterion.
+    QDateEdit* dateCriterion(const QString& key) const { return m_dates.value(key); }
 
     // The warning of a row of the queue or of the search result shown on "详情".
     void showWarning(db::RecordSet& rows, int row);
@@ -54,6 +59,7 @@ private:
     grid::DataGrid* m_queueGrid = nullptr;
     grid::DataGrid* m_searchGrid = nullptr;
     forms::FormEditors* m_criteria = nullptr;
+    QHash<QString, QDateEdit*> m_dates;
     QCheckBox* m_overAll = nullptr;
     QCheckBox* m_finished = nullptr;
 };

@@ -520,6 +520,20 @@ private Q_SLOTS:
         board.search(c);
         QCOMPARE(column(board.found(), "PwACode"), QStringList{"YJ-1"});
         c = {};
+        c.madeTo = kToday.addDays(-1); // the end of the range is its own criterion
+        board.search(c);
+        QCOMPARE(column(board.found(), "PwACode"), QStringList{"YJ-2"});
+        f.t.db().exec(QStringLiteral("UPDATE TPactWarning SET PwUpDate = ? WHERE PwACode = ?"),
+            {kToday.addDays(-10), QStringLiteral("YJ-2")});
+        c = {};
+        c.modifiedFrom = kToday.addDays(-12);
+        c.modifiedTo = kToday.addDays(-8);
+        board.search(c);
+        QCOMPARE(column(board.found(), "PwACode"), QStringList{"YJ-2"});
+        c.modifiedFrom = kToday.addDays(-9);
+        board.search(c);
+        QCOMPARE(board.found().recordCount(), 0);
+        c = {};
         c.text.insert(QStringLiteral("PwContent"), QStringLiteral("50%_"));
         c.text.insert(QStringLiteral("PwMaker' OR 1=1 --"), QStringLiteral("x")); // not a column: ignored
         board.search(c);

@@ -444,6 +444,32 @@ private Q_SLOTS:
             >= last.placements(QStringLiteral("Clauses")).first().rect.bottom() - kEpsilon);
     }
 
+    // The contract's warning list: one row and its content line per warning, the finished mark
+    // only on finished ones, and the count in the summary.
+    void theWarningListOfAContract()
+    {
+        db().exec(QStringLiteral("DELETE FROM TPactWarning"));
+        for (int i = 1; i <= 3; ++i)
+            db().insert(QStringLiteral("TPactWarning"),
+                {{"QuoACode", kFirstContract}, {"PwACode", QStringLiteral("DYJ000000%1").arg(i)}, {"PwDate", date("2026-09-01")},
+                    {"PwType", "收款"}, {"PwTitle", QStringLiteral("第%1期款").arg(i)}, {"PwBDate", date("2026-09-01")},
+                    {"PwEDate", date("2026-12-31")}, {"PwFinish", i == 2}, {"PwContent", QStringLiteral("催收第%1期款").arg(i)}});
+        const PreparedReport r = print(25, 1, {{QStringLiteral("QuoACode"), kFirstContract}});
+        QVERIFY2(r.warnings.isEmpty(), qPrintable(r.warnings.join(u'\n')));
+        QVERIFY2(layoutFault(r).isEmpty(), qPrintable(layoutFault(r)));
+        QStringList codes, finished, contents, totals;
+        for (const PreparedPage& page : r.pages) {
+            codes += page.texts(QStringLiteral("RowPwACode"));
+            finished += page.texts(QStringLiteral("RowPwFinish"));
+            contents += page.texts(QStringLiteral("RowPwContent"));
+            totals += page.texts(QStringLiteral("Total"));
+        }
+        QCOMPARE(codes, (QStringList{"DYJ0000001", "DYJ0000002", "DYJ0000003"}));
+        QCOMPARE(finished, (QStringList{"", "是", ""}));
+        QCOMPARE(contents.last(), QStringLiteral("内容：催收第3期款"));
+        QCOMPARE(totals, QStringList{QStringLiteral("共 3 条预警")});
+    }
+
     void theChequeFillsItsPaper()
     {
         const PreparedReport r = print(9, 1);
