@@ -53,6 +53,16 @@ protected:
     QString m_fileName;
 };
 
+// How .xls workbooks are read: by a child process (the xls reader beside the program, else
+// $LUMENO_XLS_READER) within a memory limit and a time limit for the whole reading of a sheet.
+struct XlsReaderSettings {
+    QString program; // empty: found as above
+    qint64 memoryBytes = qint64(1) << 30;
+    int timeoutMs = 120000;
+};
+void setXlsReaderSettings(const XlsReaderSettings& settings);
+XlsReaderSettings xlsReaderSettings();
+
 namespace detail {
 std::unique_ptr<WorkbookReader> openXlsx(const QString& path);
 std::unique_ptr<WorkbookReader> openXls(const QString& path);

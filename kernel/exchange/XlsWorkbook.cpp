@@ -1,52 +1,184 @@
-// .xls workbooks of the older binary format, read cell by cell through FreeXL, which already
-// decodes shared strings to UTF-8 and recognises date cells by their format.
+// .xls workbooks of the older binary format. The library that decodes them has crashed and
+// taken hundreds of megabytes on crafted files, so it runs in a short-lived child process (the
+// xls reader next to the program) under a memory and a time limit, and the cells come back
+// over a pipe as they are read: a crash there is a damaged workbook, never the program's end.
 
 #include "kernel/exchange/ExchangeError.h"
 #include "kernel/exchange/Workbook.h"
 
+#include <QCoreApplication>
+#include <QDataStream>
 #include <QDateTime>
-#include <QFile>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTime>
 
-#include <freexl.h>
+#include <sys/resource.h>
 
-namespace lumeno::exchange::detail {
+namespace lumeno::exchange {
 
 namespace {
 
+XlsReaderSettings& settings()
+{
+    static XlsReaderSettings s;
+    return s;
+}
+
+QString readerProgram()
+{
+    if (!settings().program.isEmpty())
+        return settings().program;
+    const QString env = qEnvironmentVariable("LUMENO_XLS_READER");
+    if (!env.isEmpty())
+        return env;
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QStringList candidates{
+        dir + QStringLiteral("/lumeno-xls-reader"), dir + QStringLiteral("/../libexec/lumeno/lumeno-xls-reader")};
+    for (const QString& candidate : candidates)
+        if (QFileInfo(candidate).isExecutable())
+            return candidate;
+#ifdef LUMENO_XLS_READER_BUILD_PATH
+    // Programs of the build tree that are not beside it (tests, the admin tool).
+    if (QFileInfo(QStringLiteral(LUMENO_XLS_READER_BUILD_PATH)).isExecutable())
+        return QStringLiteral(LUMENO_XLS_READER_BUILD_PATH);
+#endif
+    return {};
+}
+
+QString damaged(const QString& path)
+{
+    return QStringLiteral("Excel 工作簿 %1 已损坏，无法读取").arg(path);
+}
+
+// One run of the reader: started on the file (and a sheet), read frame by frame.
+class ReaderRun {
+public:
+    ReaderRun(const QString& path, int sheet) : m_path(path)
+    {
+        const QString program = readerProgram();
+        if (program.isEmpty())
+            throw ExchangeError(QStringLiteral("找不到读取 .xls 工作簿的程序 lumeno-xls-reader，请重新安装本程序"));
+        QStringList args{path};
+        if (sheet >= 0)
+            args << QString::number(sheet);
+        const qint64 memory = settings().memoryBytes;
+        const int seconds = qMax(1, settings().timeoutMs / 1000 + 1);
+        m_process.setChildProcessModifier([memory, seconds] {
+        // Runs in the child between fork and exec: plain system calls only.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+            if (memory > 0) {
+                const struct rlimit as = {rlim_t(memory), rlim_t(memory)};
+                setrlimit(RLIMIT_AS, &as);
+            }
+#else
+            (void)memory;
+#endif
+            const struct rlimit cpu = {rlim_t(seconds), rlim_t(seconds + 1)};
+            setrlimit(RLIMIT_CPU, &cpu);
+            const struct rlimit core = {0, 0};
+            setrlimit(RLIMIT_CORE, &core);
+        });
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(program, args, QIODevice::ReadOnly);
+        if (!m_process.waitForStarted(settings().timeoutMs))
+            throw ExchangeError(QStringLiteral("无法启动读取 .xls 工作簿的程序 %1：%2").arg(program, m_process.errorString()));
+        m_deadline = QDeadlineTimer(settings().timeoutMs);
+    }
+    ~ReaderRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(1000);
+        }
+    }
+    ReaderRun(const ReaderRun&) = delete;
+    ReaderRun& operator=(const ReaderRun&) = delete;
+
+    // The next frame: its kind and a stream over the rest. Throws when the reader ends without
+    // one (a crash, a limit) or takes longer than allowed.
+    char next(QByteArray& payload)
+    {
+        const QByteArray head = readExactly(4);
+        const quint32 size = quint32(uchar(head[0])) << 24 | quint32(uchar(head[1])) << 16 | quint32(uchar(head[2])) << 8
+            | quint32(uchar(head[3]));
+        if (size == 0 || size > (64u << 20))
+            throw ExchangeError(damaged(m_path));
+        payload = readExactly(qsizetype(size));
+        return payload.at(0);
+    }
+
+private:
+    QByteArray readExactly(qsizetype n)
+    {
+        QByteArray out;
+        while (out.size() < n) {
+            if (m_process.bytesAvailable() == 0) {
+                if (m_deadline.hasExpired())
+                    throw ExchangeError(QStringLiteral("读取 Excel 工作簿 %1 超时（超过 %2 秒），文件可能已损坏")
+                                            .arg(m_path)
+                                            .arg(settings().timeoutMs / 1000));
+                if (!m_process.waitForReadyRead(int(qMin<qint64>(m_deadline.remainingTime(), 1000)))
+                    && m_process.state() == QProcess::NotRunning && m_process.bytesAvailable() == 0)
+                    throw ExchangeError(damaged(m_path));
+                continue;
+            }
+            out += m_process.read(n - out.size());
+        }
+        return out;
+    }
+
+    QString m_path;
+    QProcess m_process;
+    QDeadlineTimer m_deadline;
+};
+
+// Past the frame's kind, in the reader's stream version.
+void openPayload(QDataStream& in)
+{
+    in.setVersion(QDataStream::Qt_6_4);
+    in.skipRawData(1);
+}
+
+// Reads the first frame of a run: the workbook's facts, or why it is refused.
+void readInfo(ReaderRun& run, const QString& path, bool& dates1904, QStringList& names)
+{
+    QByteArray payload;
+    const char kind = run.next(payload);
+    QDataStream in(payload);
+    openPayload(in);
+    if (kind == 'X') {
+        qint8 reason = 0;
+        QString detail;
+        in >> reason >> detail;
+        switch (reason) {
+        case 2:
+            throw ExchangeError(QStringLiteral("%1 受密码保护，请先在 Excel 中取消密码再导入").arg(path));
+        case 3:
+            throw ExchangeError(QStringLiteral("%1 不是可以读取的 Excel 工作簿（工作表声明的大小 %2 与文件不符，文件可能已损坏）")
+                                    .arg(path, detail));
+        case 4:
+            throw ExchangeError(QStringLiteral("工作簿中没有这个工作表"));
+        default:
+            throw ExchangeError(QStringLiteral("%1 不是可以读取的 Excel 工作簿（错误 %2）").arg(path, detail));
+        }
+    }
+    if (kind != 'I')
+        throw ExchangeError(damaged(path));
+    in >> dates1904 >> names;
+    if (in.status() != QDataStream::Ok)
+        throw ExchangeError(damaged(path));
+}
+
 class XlsReader : public WorkbookReader {
 public:
-    explicit XlsReader(const QString& path)
+    explicit XlsReader(const QString& path) : m_path(path)
     {
-        const int rc = freexl_open(QFile::encodeName(path).constData(), &m_handle);
-        if (rc != FREEXL_OK) {
-            freexl_close(m_handle);
-            m_handle = nullptr;
-            throw ExchangeError(QStringLiteral("%1 不是可以读取的 Excel 工作簿（错误 %2）").arg(path).arg(rc));
-        }
-        unsigned int info = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
-            freexl_close(m_handle);
-            m_handle = nullptr;
-            throw ExchangeError(QStringLiteral("%1 受密码保护，请先在 Excel 中取消密码再导入").arg(path));
-        }
-        if (freexl_get_info(m_handle, FREEXL_BIFF_DATEMODE, &info) == FREEXL_OK)
-            m_1904 = info == FREEXL_BIFF_DATEMODE_1904;
-        unsigned int count = 0;
-        freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count);
-        for (unsigned int i = 0; i < count; ++i) {
-            const char* name = nullptr;
-            freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(i), &name);
-            m_sheetNames << QString::fromUtf8(name ? name : "");
-        }
+        ReaderRun run(path, -1);
+        readInfo(run, path, m_1904, m_sheetNames);
     }
-    ~XlsReader() override
-    {
-        if (m_handle)
-            freexl_close(m_handle);
-    }
-    XlsReader(const XlsReader&) = delete;
-    XlsReader& operator=(const XlsReader&) = delete;
 
     QStringList sheetNames() const override { return m_sheetNames; }
     bool dates1904() const override { return m_1904; }
@@ -54,106 +186,81 @@ public:
 
     void selectSheet(int index) override
     {
-        if (index < 0 || index >= m_sheetNames.size()
-            || freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index)) != FREEXL_OK)
+        if (index < 0 || index >= m_sheetNames.size())
             throw ExchangeError(QStringLiteral("工作簿中没有第 %1 个工作表").arg(index + 1));
+        m_run.reset();
+        m_done = false;
+        auto run = std::make_unique<ReaderRun>(m_path, index);
+        bool dates1904 = false;
+        QStringList names;
+        readInfo(*run, m_path, dates1904, names);
+        QByteArray payload;
+        if (run->next(payload) != 'L')
+            throw ExchangeError(damaged(m_path));
+        QDataStream in(payload);
+        openPayload(in);
+        qint32 last = 0;
+        in >> last;
+        m_lastRow = last;
+        m_run = std::move(run);
         m_selected = index;
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK)
-            rows = columns = 0;
-        m_rows = rows;
-        m_columns = columns;
-        m_next = 0;
     }
 
-    int lastRow() override
-    {
-        // Trailing rows without any value do not count.
-        for (unsigned int r = m_rows; r > 0; --r)
-            if (!rowValues(r - 1).isEmpty())
-                return int(r);
-        return 0;
-    }
+    int lastRow() override { return m_selected < 0 ? 0 : m_lastRow; }
 
     bool nextRow(int& rowNumber, QVariantList& values) override
     {
-        while (m_selected >= 0 && m_next < m_rows) {
-            const unsigned int r = m_next++;
-            values = rowValues(r);
-            if (!values.isEmpty()) {
-                rowNumber = int(r) + 1;
-                return true;
-            }
-        }
         values.clear();
-        return false;
+        if (!m_run || m_done)
+            return false;
+        QByteArray payload;
+        const char kind = m_run->next(payload);
+        if (kind == 'E') {
+            m_done = true;
+            m_run.reset();
+            return false;
+        }
+        if (kind != 'R')
+            throw ExchangeError(damaged(m_path));
+        QDataStream in(payload);
+        openPayload(in);
+        qint32 row = 0;
+        in >> row >> values;
+        if (in.status() != QDataStream::Ok)
+            throw ExchangeError(damaged(m_path));
+        rowNumber = row;
+        return true;
     }
 
 private:
-    QVariantList rowValues(unsigned int row) const
-    {
-        QVariantList values;
-        for (unsigned short c = 0; c < m_columns; ++c) {
-            FreeXL_CellValue cell;
-            if (freexl_get_cell_value(m_handle, row, c, &cell) != FREEXL_OK)
-                continue;
-            const QVariant v = valueOf(cell);
-            if (v.isNull())
-                continue;
-            while (values.size() < c)
-                values.append(QVariant());
-            values.append(v);
-        }
-        return values;
-    }
-
-    static QVariant valueOf(const FreeXL_CellValue& cell)
-    {
-        switch (cell.type) {
-        case FREEXL_CELL_INT:
-            return double(cell.value.int_value);
-        case FREEXL_CELL_DOUBLE:
-            return cell.value.double_value;
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT: {
-            const QString s = QString::fromUtf8(cell.value.text_value);
-            return s.isEmpty() ? QVariant() : QVariant(s);
-        }
-        case FREEXL_CELL_DATE: {
-            const QDate d = QDate::fromString(QString::fromLatin1(cell.value.text_value), QStringLiteral("yyyy-MM-dd"));
-            return d.isValid() ? QVariant(d) : QVariant(QString::fromLatin1(cell.value.text_value));
-        }
-        case FREEXL_CELL_DATETIME: {
-            const QString text = QString::fromLatin1(cell.value.text_value);
-            const QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!dt.isValid())
-                return text;
-            return dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt);
-        }
-        case FREEXL_CELL_TIME: {
-            const QTime t = QTime::fromString(QString::fromLatin1(cell.value.text_value), QStringLiteral("HH:mm:ss"));
-            return t.isValid() ? QVariant(t) : QVariant(QString::fromLatin1(cell.value.text_value));
-        }
-        default:
-            return {};
-        }
-    }
-
-    const void* m_handle = nullptr;
+    QString m_path;
     QStringList m_sheetNames;
     bool m_1904 = false;
     int m_selected = -1;
-    unsigned int m_rows = 0;
-    unsigned short m_columns = 0;
-    unsigned int m_next = 0;
+    int m_lastRow = 0;
+    bool m_done = false;
+    std::unique_ptr<ReaderRun> m_run;
 };
 
 } // namespace
+
+void setXlsReaderSettings(const XlsReaderSettings& s)
+{
+    settings() = s;
+}
+
+XlsReaderSettings xlsReaderSettings()
+{
+    return settings();
+}
+
+namespace detail {
 
 std::unique_ptr<WorkbookReader> openXls(const QString& path)
 {
     return std::make_unique<XlsReader>(path);
 }
 
-} // namespace lumeno::exchange::detail
+} // namespace detail
+
+} // namespace lumeno::exchange

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
@@ -347,6 +348,120 @@ private Q_SLOTS:
         QVERIFY(book->nextRow(row, values));
         QVERIFY(book->nextRow(row, values));
         QCOMPARE(values, QVariantList{QStringLiteral("测试用工作簿")});
+    }
+
+    // A sheet whose dimension record declares 65,536 rows of 256 columns in a file of a few
+    // kilobytes is refused before the library allocates a cell for each.
+    void absurdDeclaredSizeIsRefused()
+    {
+        QFile source(QStringLiteral(LUMENO_EXCHANGE_TEST_DATA "/cards.xls"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QByteArray bytes = source.readAll();
+        const qsizetype at = bytes.indexOf(QByteArray("\x00\x02\x0E\x00", 4));
+        QVERIFY(at > 0);
+        bytes.replace(at + 8, 4, QByteArray("\x00\x00\x01\x00", 4)); // one past the last row: 65536
+        bytes.replace(at + 14, 2, QByteArray("\x00\x01", 2)); // one past the last column: 256
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("declared.xls"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            WorkbookReader::open(path);
+            QFAIL("opened");
+        } catch (const ExchangeError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("65536 × 256")), qPrintable(e.message()));
+        }
+        QVERIFY(clock.elapsed() < 5000);
+    }
+
+    // The .xls reader is a child process: whatever becomes of it (a crash at once, a crash in
+    // the middle of the rows, no answer), the import is told the workbook is damaged or too slow
+    // and this process goes on.
+    void theXlsReaderEndingBadly_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("crash at once") << "kill -SEGV $$"
+                                       << "已损坏";
+        QTest::newRow("crash after the first frames") << "exec \"$REAL\" \"$@\" | head -c 40; kill -SEGV $$"
+                                                      << "已损坏";
+        QTest::newRow("nonsense") << "printf 'garbage that is no frame at all'"
+                                  << "已损坏";
+        QTest::newRow("no answer") << "sleep 30"
+                                   << "超时";
+    }
+    void theXlsReaderEndingBadly()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const XlsReaderSettings saved = xlsReaderSettings();
+        // The real reader, for the script that runs it and cuts it short.
+        qputenv("REAL", saved.program.isEmpty() ? QByteArray(LUMENO_XLS_READER_PATH) : saved.program.toLocal8Bit());
+        const QString program = dir.filePath(QStringLiteral("reader.sh"));
+        QFile f(program);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + script.toUtf8() + "\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        XlsReaderSettings s = saved;
+        s.program = program;
+        s.timeoutMs = 1500;
+        setXlsReaderSettings(s);
+        QString error;
+        try {
+            auto book = WorkbookReader::open(QStringLiteral(LUMENO_EXCHANGE_TEST_DATA "/cards.xls"));
+            book->selectSheet(0);
+            int row = 0;
+            QVariantList values;
+            while (book->nextRow(row, values)) { }
+        } catch (const ExchangeError& e) {
+            error = e.message();
+        }
+        setXlsReaderSettings(saved);
+        QVERIFY2(error.contains(message), qPrintable(error));
+    }
+
+    // Bytes of a valid .xls changed at random (a fixed series): every file either reads or is
+    // reported as a workbook that cannot be read. The library crashed on about one in a thousand
+    // such files when it ran inside the program.
+    void mutatedXlsFilesEndInAMessage()
+    {
+        QFile source(QStringLiteral(LUMENO_EXCHANGE_TEST_DATA "/cards.xls"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray original = source.readAll();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("mutated.xls"));
+        QRandomGenerator random(20261213);
+        int read = 0;
+        int refused = 0;
+        for (int i = 0; i < 60; ++i) {
+            QByteArray bytes = original;
+            const int changes = 1 + random.bounded(16);
+            for (int c = 0; c < changes; ++c)
+                bytes[random.bounded(int(bytes.size()))] = char(random.bounded(256));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes);
+            out.close();
+            try {
+                auto book = WorkbookReader::open(path);
+                for (int sheet = 0; sheet < book->sheetNames().size(); ++sheet) {
+                    book->selectSheet(sheet);
+                    int row = 0;
+                    QVariantList values;
+                    while (book->nextRow(row, values)) { }
+                }
+                ++read;
+            } catch (const ExchangeError&) {
+                ++refused;
+            }
+        }
+        QCOMPARE(read + refused, 60);
     }
 
     void notWorkbooks_data()
