@@ -305,6 +305,53 @@ private Q_SLOTS:
         QCOMPARE(count(t.db(), QStringLiteral("TGoods")), before + 5);
     }
 
+    // A fraction where the column holds whole numbers (an age of 23.5) is not rounded: the
+    // import stops, names the cell, and writes none of the cards.
+    void fractionsInAWholeNumberColumnAreRefused_data()
+    {
+        QTest::addColumn<QJsonValue>("age");
+        QTest::addColumn<QString>("shown"); // empty: accepted
+        QTest::newRow("number") << QJsonValue(23.5) << "23.5";
+        QTest::newRow("text") << QJsonValue(QStringLiteral("23.5")) << "23.5";
+        QTest::newRow("just below") << QJsonValue(23.999) << "23.999";
+        QTest::newRow("negative") << QJsonValue(-0.5) << "-0.5";
+        QTest::newRow("whole as a fraction") << QJsonValue(24.0) << "";
+        QTest::newRow("whole as text") << QJsonValue(QStringLiteral("24.00")) << "";
+    }
+    void fractionsInAWholeNumberColumnAreRefused()
+    {
+        QFETCH(QJsonValue, age);
+        QFETCH(QString, shown);
+        TestDatabase t;
+        QTemporaryDir dir;
+        QJsonObject sheet = tenCards();
+        QJsonArray rows = sheet.value(QStringLiteral("rows")).toArray();
+        QJsonArray fourth = rows[4].toArray();
+        fourth[3] = age;
+        rows[4] = fourth;
+        sheet[QStringLiteral("rows")] = rows;
+        const QString path = workbook(dir, QStringLiteral("职工.xlsx"), {sheet});
+        ImportMapping m(t.db(), kCardsGrid);
+        m.openWorkbook(path);
+        map(m, QStringLiteral("EadCardID"), QStringLiteral("职工编号"));
+        map(m, QStringLiteral("EadName"), QStringLiteral("姓名"));
+        map(m, QStringLiteral("EadAge"), QStringLiteral("年龄"));
+        ScriptedMessages messages;
+        const ImportResult r = m.import(messages);
+        if (shown.isEmpty()) {
+            QCOMPARE(r.status, ImportResult::Status::Imported);
+            QCOMPARE(
+                t.db().scalar(QStringLiteral("SELECT EadAge FROM TEAD WHERE EadCardID = ?"), {QStringLiteral("E04")}).toInt(),
+                24);
+            return;
+        }
+        QCOMPARE(r.status, ImportResult::Status::Failed);
+        QCOMPARE(r.failedRow, 5);
+        QVERIFY2(r.message.startsWith(QStringLiteral("工作表“职工”第 5 行导入失败：")), qPrintable(r.message));
+        QVERIFY2(r.message.contains(QStringLiteral("（EadAge，第 D 列）的值“%1”不是整数").arg(shown)), qPrintable(r.message));
+        QCOMPARE(count(t.db(), QStringLiteral("TEAD")), 0);
+    }
+
     void cancelledImportWritesNothing()
     {
         TestDatabase t;
