@@ -5,6 +5,7 @@
 #include "kernel/db/Query.h"
 #include "kernel/db/RecordSet.h"
 #include "kernel/db/Schema.h"
+#include "kernel/db/WriteLock.h"
 #include "kernel/grid/GridConfig.h"
 #include "kernel/session/Messages.h"
 #include "kernel/session/Session.h"
@@ -801,22 +802,39 @@ bool ListEditController::remove()
         return false;
     Database& db = m_list.database();
     const QVariant key = m_row.value(d.keyColumn);
-    for (const ReferenceCheck& r : d.references) {
-        if (db.scalar(QStringLiteral("SELECT count(*) FROM ") + r.table + QStringLiteral(" WHERE ") + r.column
-                      + QStringLiteral(" = ?"),
-                  {key})
-                .toInt()
-            > 0) {
-            messages.information(r.message);
-            return false;
-        }
-    }
+    // The references are checked and the row deleted in one transaction that no other
+    // workstation can add a reference into: a row saved meanwhile is either seen here or
+    // waits for the delete and finds the row gone. No message is shown while it holds locks.
     int removed = 0;
+    const ReferenceCheck* referenced = nullptr;
     try {
-        removed = db.exec(
-            QStringLiteral("DELETE FROM ") + d.table + QStringLiteral(" WHERE ") + d.keyColumn + QStringLiteral(" = ?"), {key});
+        Transaction transaction(db);
+        QStringList checked{d.table};
+        for (const ReferenceCheck& r : d.references)
+            checked << r.table;
+        lockAgainstWriters(db, checked);
+        for (const ReferenceCheck& r : d.references) {
+            if (db.scalar(QStringLiteral("SELECT count(*) FROM ") + r.table + QStringLiteral(" WHERE ") + r.column
+                          + QStringLiteral(" = ?"),
+                      {key})
+                    .toInt()
+                > 0) {
+                referenced = &r;
+                break;
+            }
+        }
+        if (!referenced) {
+            removed = db.exec(
+                QStringLiteral("DELETE FROM ") + d.table + QStringLiteral(" WHERE ") + d.keyColumn + QStringLiteral(" = ?"),
+                {key});
+            transaction.commit();
+        }
     } catch (const DbError& e) {
         messages.error(QStringLiteral("删除失败：") + e.message());
+        return false;
+    }
+    if (referenced) {
+        messages.information(referenced->message);
         return false;
     }
     if (removed == 0)

@@ -2,7 +2,10 @@
 
 #include "kernel/db/Database.h"
 #include "kernel/db/DbError.h"
+#include "kernel/db/WriteLock.h"
 #include "kernel/session/Messages.h"
+
+#include <algorithm>
 
 namespace lumeno::masters {
 
@@ -194,18 +197,25 @@ bool TypeEditor::remove()
         return false;
     }
     const QString code = m_nodes[m_current].typeCode;
+    bool hasChildren = false;
     try {
-        // Children by code, so that no row is ever left without its parent.
+        // Children by code, so that no row is ever left without its parent: checked and deleted
+        // in one transaction that no other workstation can add a child into meanwhile.
+        db::Transaction transaction(m_db);
+        db::lockAgainstWriters(m_db, {QStringLiteral("DicType")});
         const QStringList codes = groupCodes();
-        for (const QString& other : codes) {
-            if (other.size() > code.size() && other.startsWith(code)) {
-                m_messages.information(QStringLiteral("包含子类的节点不允许删除！"));
-                return false;
-            }
+        hasChildren = std::any_of(codes.begin(), codes.end(),
+            [&](const QString& other) { return other.size() > code.size() && other.startsWith(code); });
+        if (!hasChildren) {
+            m_db.exec(QStringLiteral("DELETE FROM DicType WHERE TypeGroup = ? AND TypeCode = ?"), {m_group, code});
+            transaction.commit();
         }
-        m_db.exec(QStringLiteral("DELETE FROM DicType WHERE TypeGroup = ? AND TypeCode = ?"), {m_group, code});
     } catch (const db::DbError& e) {
         m_messages.error(QStringLiteral("删除失败：") + e.message());
+        return false;
+    }
+    if (hasChildren) {
+        m_messages.information(QStringLiteral("包含子类的节点不允许删除！"));
         return false;
     }
     // The node before the deleted one; the new first node when the first was deleted.

@@ -10,6 +10,7 @@
 #include "kernel/forms/ListController.h"
 #include "kernel/session/Session.h"
 #include "masters/model/MasterLists.h"
+#include "tests/support/LateWriter.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
 
@@ -311,6 +312,41 @@ private Q_SLOTS:
         f.messages.answer(MessageButton::Ok);
         QVERIFY(edit.remove());
         QCOMPARE(column(f.list.records(), goods ? "GoodsCode" : "ClientCode"), QStringList{"G1"});
+    }
+
+    // A reference saved on another workstation while the delete runs: the delete waits for it
+    // and refuses, instead of leaving the new row pointing at nothing.
+    void deleteSeesAReferenceSavedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("goods");
+        QTest::newRow("partner in a quote") << false;
+        QTest::newRow("goods in a quote line") << true;
+    }
+    void deleteSeesAReferenceSavedMeanwhile()
+    {
+        QFETCH(bool, goods);
+        Fixture f(goods ? masters::goodsList() : masters::clientList());
+        db::Database& db = f.t.db();
+        if (goods)
+            db.insert("TGoods", {{"GoodsCode", "G1"}, {"GoodsName", "螺栓"}, {"GoodsType", "01"}});
+        else
+            addPartner(db, kClient, "G1", "甲");
+        f.list.open();
+        ListEditController edit(f.list);
+        f.messages.answer(MessageButton::Ok);
+        test::LateWriter other(f.t.info(), [goods](db::Database& second) {
+            if (goods)
+                second.insert("TQuos", {{"QuosACode", "BJ-9"}, {"BillGoodsCode", "G1"}});
+            else
+                second.insert("TQuo", {{"QuoFlag", "报价单"}, {"QuoACode", "BJ-9"}, {"BillClientCode", "G1"}});
+        });
+        QVERIFY(!edit.remove());
+        QVERIFY(other.join());
+        QVERIFY2(f.messages.lastText().contains(QStringLiteral("已经被引用")), qPrintable(f.messages.lastText()));
+        QCOMPARE(db.scalar(goods ? "SELECT count(*) FROM TGoods WHERE GoodsCode = 'G1'"
+                                 : "SELECT count(*) FROM TClient WHERE ClientCode = 'G1'")
+                     .toInt(),
+            1);
     }
 
     void goodsPages_data()

@@ -3,6 +3,7 @@
 
 #include "kernel/db/Database.h"
 #include "masters/model/TypeEditor.h"
+#include "tests/support/LateWriter.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
 
@@ -191,6 +192,23 @@ private Q_SLOTS:
         QCOMPARE(storedCodes(t.db()), left);
         QCOMPARE(editor.code(), chosen);
         QCOMPARE(storedCodes(t.db(), QStringLiteral("客户")), QStringList({"0102"}));
+    }
+
+    // A child added on another workstation while the delete of its parent runs: the delete
+    // waits for it and refuses, so that no child is left without its parent.
+    void removeSeesAChildAddedMeanwhile()
+    {
+        test::TestDatabase t;
+        addTypes(t.db(), {"01", "02"});
+        test::ScriptedMessages messages;
+        TypeEditor editor(t.db(), messages, kGroup);
+        editor.open();
+        editor.setCurrent(editor.nodeOf(QStringLiteral("01")));
+        test::LateWriter other(t.info(), [](db::Database& second) { addTypes(second, {"0101"}); });
+        QVERIFY(!editor.remove());
+        QVERIFY(other.join());
+        QCOMPARE(messages.lastText(), QStringLiteral("包含子类的节点不允许删除！"));
+        QCOMPARE(storedCodes(t.db()), (QStringList{"01", "0101", "02"}));
     }
 
     void removeFirstAndSelect()
