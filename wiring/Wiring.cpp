@@ -18,6 +18,7 @@
 #include "masters/ui/OtherDialog.h"
 #include "masters/ui/SmallDictDialog.h"
 #include "masters/ui/TypeDialog.h"
+#include "office/model/OfficeRegisters.h"
 #include "quotes/buildup/model/BuildUpPrint.h"
 #include "quotes/search/DocumentSearchForm.h"
 #include "quotes/ui/DocumentEditor.h"
@@ -274,6 +275,14 @@ void wireAll(shell::Shell& shell)
     });
     forms.registerTab(QStringLiteral("TfrmPayAndRec"), [](shell::AppContext& c, QWidget* parent) {
         return new forms::RegisterForm(registers::payAndRecRegister(), formServices(c, host.get()), parent);
+    });
+    // The office registers; the sample search is opened from the main window on its own.
+    for (const forms::RegisterDescriptor* d : office::officeRegisters())
+        forms.registerTab(d->formName, [d](shell::AppContext& c, QWidget* parent) {
+            return new forms::RegisterForm(*d, formServices(c, host.get()), parent);
+        });
+    forms.registerTab(office::sampleRegister().searchFormName, [](shell::AppContext& c, QWidget* parent) {
+        return new forms::SearchForm(office::sampleRegister(), formServices(c, host.get()), parent);
     });
     // The quote editor, its locate dialog, and the quote search whose View opens the editor on
     // one quote (an editor page it opens closes with it).

@@ -207,20 +207,43 @@ void RegisterController::setValue(const QString& column, const QVariant& v)
         return;
     }
     // The register's own behaviour may fill other fields; the form is told which.
+    changeAndTell(
+        [&](int at) {
+            m_records->setValue(at, column, v);
+            m_d.changed(*m_records, at, column);
+        },
+        column);
+}
+
+void RegisterController::changeAndTell(const std::function<void(int row)>& change, const QString& except)
+{
+    const int row = current();
     QVariantList before;
     const int fields = m_records->fieldCount();
     for (int f = 0; f < fields; ++f)
         before << m_records->value(row, f);
-    m_records->setValue(row, column, v);
-    m_d.changed(*m_records, row, column);
+    change(row);
     QStringList filled;
     for (int f = 0; f < fields; ++f) {
         const QString name = m_records->fieldName(f);
-        if (name.compare(column, Qt::CaseInsensitive) != 0 && m_records->value(row, f) != before.at(f))
+        if (name.compare(except, Qt::CaseInsensitive) != 0 && m_records->value(row, f) != before.at(f))
             filled << name;
     }
     if (!filled.isEmpty())
         Q_EMIT valuesFilled(filled);
+}
+
+bool RegisterController::runOwnAction(const QString& name)
+{
+    if (!m_editing || current() < 0 || current() != m_edit.row())
+        return false;
+    for (const OwnAction& action : std::as_const(m_d.ownActions)) {
+        if (action.name != name || !action.record)
+            continue;
+        changeAndTell([&](int row) { action.record(*m_records, row); }, QString());
+        return true;
+    }
+    return false;
 }
 
 bool RegisterController::isReadOnly(const QString& column) const

@@ -68,6 +68,9 @@ public:
     bool audit();
     // "结案 &O" / "反结 &O": closes the record shown (the time of closing) or reopens it.
     bool toggleClosing();
+    // A command of the register's own (descriptor's ownActions) on the record being edited;
+    // false outside edit or for an unknown name.
+    bool runOwnAction(const QString& name);
     // A row picked in a chooser (its columns by name) fills the fields the chooser names.
     bool choose(const ChooserSpec& chooser, const QVariantMap& row);
     // The statement listing a chooser's rows.
@@ -121,6 +124,9 @@ private:
     db::CurrentRecord m_edit;
     int m_quiet = 0; // inside a command: the record's moves are announced by the command
     QVariant editValue(const QString& column) const;
+    // Runs a change of the register's own on the current row and tells which other fields it
+    // changed (all but `except`).
+    void changeAndTell(const std::function<void(int row)>& change, const QString& except);
 };
 
 } // namespace lumeno::forms

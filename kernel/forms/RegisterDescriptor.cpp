@@ -2,6 +2,7 @@
 
 #include "kernel/db/DbError.h"
 #include "kernel/db/Schema.h"
+#include "kernel/grid/GridConfig.h"
 
 namespace lumeno::forms {
 
@@ -22,6 +23,17 @@ QStringList RegisterDescriptor::secretColumns() const
     return columns;
 }
 
+void RegisterDescriptor::takeGridCaptions(db::Database& db)
+{
+    if (captionGridId < 0)
+        return;
+    for (EditorSpec& e : editors) {
+        const QString caption = grid::GetGridCaption(db, captionGridId, e.column).trimmed();
+        if (!caption.isEmpty())
+            e.caption = caption + QStringLiteral("：");
+    }
+}
+
 void RegisterDescriptor::validate() const
 {
     const db::Schema& schema = db::Schema::account();
@@ -37,6 +49,16 @@ void RegisterDescriptor::validate() const
         columns << closing.column;
     if (!visibilityDeptColumn.isEmpty())
         columns << visibilityDeptColumn;
+    columns << enterCriteria;
+    for (const PartnerCriterion& p : partnerCriteria) {
+        for (const auto& [criterion, from] : p.fills) {
+            columns << criterion;
+            if (!schema.hasColumn(QStringLiteral("TClient"), from))
+                throw db::DbError(QStringLiteral("register %1: unknown column TClient.%2").arg(formName, from));
+        }
+        for (const auto& [criterion, text] : p.constants)
+            columns << criterion;
+    }
     for (const ChooserSpec& chooser : choosers) {
         columns << chooser.column;
         for (const auto& [from, to] : chooser.assign)

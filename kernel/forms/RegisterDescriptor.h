@@ -28,6 +28,8 @@ struct EditorSpec {
     bool secret = false; // text shown as dots; never in grids or exports (a paper's password)
     QStringList items; // radio: the values stored, in button order
     QStringList itemCaptions; // radio: the buttons' captions (empty: the values)
+    QString page; // the header page the editor is on (empty: "基本信息")
+    bool refillWhileTyping = false; // combo: its list filled again on every change of its text
 };
 
 // A chooser beside an editor: rows of a table, the chosen one filling several fields of the
@@ -50,8 +52,23 @@ enum class CriterionMatch { Contains, Whole, Number, Presence };
 // ("" for no condition).
 // A partner criterion whose name, when it names exactly one client or supplier, fills that
 // partner's bank and account criteria (and otherwise empties them).
+// Further criteria filled the same way from the partner's own columns (`fills`: criterion <-
+// TClient column, `constants`: criterion <- a fixed text), and emptied with them.
 struct PartnerCriterion {
     QString column, bankColumn, accountColumn;
+    QList<QPair<QString, QString>> fills;
+    QList<QPair<QString, QString>> constants;
+};
+
+// A register's own command on its toolbar, offered in edit only: `record` changes fields of
+// the record being edited (the form shows what it changed); `criteria`, when set, offers the
+// same command on the search form over its criteria.
+struct OwnAction {
+    QString caption; // "交换 &O"
+    QString name; // "btnExchange"
+    QString icon;
+    std::function<void(db::RecordSet& records, int row)> record;
+    std::function<void(QHash<QString, QString>& criteria)> criteria;
 };
 
 struct CriterionChoice {
@@ -97,6 +114,10 @@ struct RegisterDescriptor {
     bool hasClosing() const { return !closing.column.isEmpty(); }
     QStringList readOnly; // editors read-only in both states beside the standard columns
     QList<ChooserSpec> choosers;
+    QList<OwnAction> ownActions;
+    // set: the captions of editors whose column the grid configuration of that grid names
+    // are that caption followed by "：" (others keep theirs)
+    int captionGridId = -1;
 
     QList<EditorSpec> editors;
     QList<BaseDataItem> baseData;
@@ -135,6 +156,7 @@ struct RegisterDescriptor {
     bool auditInEdit = false;
     bool deleteChecksEmptyCode = true;
     bool hasFind = true;
+    bool findInGrid = false; // Find goes to the record grid's search box (no search form)
     bool hasAudit = true;
     bool hasExport = true;
     bool standardColumns = true;
@@ -162,6 +184,12 @@ struct RegisterDescriptor {
     // department (otherwise the maker's department)
     QString visibilityDeptColumn;
     QString enterCriterion; // the criterion whose Enter runs the search
+    QStringList enterCriteria; // further criteria whose Enter runs it
+    // false: without the all-records right the operator sees only his own records (there is
+    // no department level between)
+    bool departmentLevel = true;
+    bool searchShowsLines = false; // a grid of the selected result's lines below the result
+    bool searchRowCommands = false; // "删行 &I" (off the result only) and navigation
 
     QString codeColumn() const { return named(codeName, "Code"); }
     QString dateColumn() const { return named(dateName, "Date"); }
@@ -178,6 +206,9 @@ struct RegisterDescriptor {
 
     // Throws DbError when the table or a named column is not in the schema description.
     void validate() const;
+    // The editors' captions as the grid configuration of captionGridId names their columns for
+    // the default user (with "："); an editor without one keeps its own.
+    void takeGridCaptions(db::Database& db);
 
 private:
     QString named(const QString& name, const char* suffix) const

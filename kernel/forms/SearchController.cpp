@@ -65,9 +65,11 @@ SearchController::SearchController(const RegisterDescriptor& descriptor, Databas
     , m_session(session)
     , m_noAuthority(std::move(noAuthority))
     , m_results(std::make_unique<RecordSet>(db))
+    , m_lines(std::make_unique<RecordSet>(db))
 {
     m_d.validate();
     m_results->setReadOnly(true);
+    m_lines->setReadOnly(true);
     m_results->setBaseTable(m_d.table); // never written: it names the key a result is found by again
 }
 
@@ -147,7 +149,7 @@ SearchController::Statement SearchController::statement() const
         s.values << m_to;
     }
     if (denied(m_d.allRecordsCode, false)) {
-        if (denied(m_d.deptRecordsCode, false)) {
+        if (!m_d.departmentLevel || denied(m_d.deptRecordsCode, false)) {
             s.sql += QStringLiteral(" AND b.") + m_d.makerColumn() + QStringLiteral(" = ?");
             s.values << m_session.CurOperatorName;
         } else {
@@ -197,24 +199,87 @@ QStringList SearchController::lookUpPartner(const QString& column)
         if (p.column.compare(column, Qt::CaseInsensitive) != 0)
             continue;
         const QString typed = criterion(p.column).trimmed();
-        QString bank, account;
+        QString bank, account, single;
         if (!typed.isEmpty()) {
             // the own-partner rights limit what is found, as in the register's partner boxes
             const config::PartnerLookup found = config::FillClientCombo(m_db, typed, !denied(QStringLiteral("S03B02B08"), false),
                 !denied(QStringLiteral("S03B03B08"), false), m_session.CurOperatorName);
             if (found.single) {
                 m_criteria.insert(p.column, found.text);
-                bank
-                    = m_db.scalar(QStringLiteral("SELECT ClientBank FROM TClient WHERE ClientName = ?"), {found.text}).toString();
-                account
-                    = m_db.scalar(QStringLiteral("SELECT ClientZh FROM TClient WHERE ClientName = ?"), {found.text}).toString();
+                if (!p.bankColumn.isEmpty())
+                    bank = m_db.scalar(QStringLiteral("SELECT ClientBank FROM TClient WHERE ClientName = ?"), {found.text})
+                               .toString();
+                if (!p.accountColumn.isEmpty())
+                    account = m_db.scalar(QStringLiteral("SELECT ClientZh FROM TClient WHERE ClientName = ?"), {found.text})
+                                  .toString();
+                single = found.text;
             }
         }
-        m_criteria.insert(p.bankColumn, bank);
-        m_criteria.insert(p.accountColumn, account);
-        return {p.column, p.bankColumn, p.accountColumn};
+        QStringList changed = {p.column};
+        if (!p.bankColumn.isEmpty()) {
+            m_criteria.insert(p.bankColumn, bank);
+            changed << p.bankColumn;
+        }
+        if (!p.accountColumn.isEmpty()) {
+            m_criteria.insert(p.accountColumn, account);
+            changed << p.accountColumn;
+        }
+        // the partner's own columns, names checked against the schema when validated
+        for (const auto& [criterion, source] : p.fills) {
+            m_criteria.insert(criterion,
+                single.isEmpty()
+                    ? QString()
+                    : m_db.scalar(
+                              QStringLiteral("SELECT ") + source + QStringLiteral(" FROM TClient WHERE ClientName = ?"), {single})
+                          .toString());
+            changed << criterion;
+        }
+        for (const auto& [criterion, text] : p.constants) {
+            m_criteria.insert(criterion, single.isEmpty() ? QString() : text);
+            changed << criterion;
+        }
+        return changed;
     }
     return {};
+}
+
+QStringList SearchController::runOwnAction(const QString& name)
+{
+    for (const OwnAction& action : std::as_const(m_d.ownActions)) {
+        if (action.name != name || !action.criteria)
+            continue;
+        const QHash<QString, QString> before = m_criteria;
+        action.criteria(m_criteria);
+        QStringList changed;
+        for (auto it = m_criteria.cbegin(); it != m_criteria.cend(); ++it)
+            if (before.value(it.key()) != it.value())
+                changed << it.key();
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (!m_criteria.contains(it.key()) && !it.value().isEmpty())
+                changed << it.key();
+        return changed;
+    }
+    return {};
+}
+
+void SearchController::readLines(int row)
+{
+    m_lines->close();
+    if (!m_d.searchShowsLines || !m_d.hasLines() || !m_results->isOpen() || row < 0 || row >= m_results->recordCount())
+        return;
+    m_lines->setQuery(QStringLiteral("SELECT * FROM ") + m_d.lines.table + QStringLiteral(" WHERE ") + m_d.lines.linkColumn
+            + QStringLiteral(" = ? ORDER BY ") + m_d.lines.orderColumn,
+        {m_results->value(row, m_d.codeColumn()).toString()});
+    m_lines->open();
+    m_lines->fetchAll();
+}
+
+bool SearchController::removeRow(int row)
+{
+    if (!m_results->isOpen() || row < 0 || row >= m_results->recordCount())
+        return false;
+    m_results->forgetRecord(row);
+    return true;
 }
 
 bool SearchController::printAllowed() const

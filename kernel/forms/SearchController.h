@@ -48,6 +48,16 @@ public:
     // emptied. The criteria changed; none for a column that is no partner criterion.
     QStringList lookUpPartner(const QString& column);
 
+    // A command of the register's own over the criteria (the dispatch search's exchange); the
+    // criteria it changed.
+    QStringList runOwnAction(const QString& name);
+
+    // The lines of the result row `row` (searchShowsLines); empty for none.
+    db::RecordSet& lines() { return *m_lines; }
+    void readLines(int row);
+    // "删行 &I": the row leaves the result list; nothing is deleted in the database.
+    bool removeRow(int row);
+
     bool printAllowed() const;
     // "显示 &V": the code of the result row to show in the register, after the logged view
     // check; empty when there is nothing to show or the check refused.
@@ -61,6 +71,7 @@ private:
     Session& m_session;
     RegisterController::AuthorityCheck m_noAuthority;
     std::unique_ptr<db::RecordSet> m_results;
+    std::unique_ptr<db::RecordSet> m_lines;
     QHash<QString, QString> m_criteria;
     QDate m_from;
     QDate m_to;

@@ -160,6 +160,8 @@ QWidget* FormEditors::create(const EditorSpec& spec, QWidget* parent)
             if (!m_loading)
                 Q_EMIT edited(column, t);
         });
+        if (spec.refillWhileTyping && e->lineEdit())
+            connect(e->lineEdit(), &QLineEdit::textEdited, this, [this, column] { fillList(column); });
         editor = e;
         break;
     }

@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace lumeno::forms {
 
 namespace {
@@ -85,6 +87,13 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
                 m_linesGrid->commitEdit();
             m_controller->deleteRow(m_linesGrid ? m_linesGrid->currentRow() : -1);
         });
+    }
+    for (const OwnAction& own : d.ownActions) {
+        if (!own.record)
+            continue;
+        QAction* a = add(own.caption, own.name.toLatin1().constData(), own.icon.toLatin1().constData());
+        m_ownActions << a;
+        connect(a, &QAction::triggered, this, [this, name = own.name] { m_controller->runOwnAction(name); });
     }
     connect(add(QStringLiteral("保存 &S"), "btnSave", "document-save"), &QAction::triggered, this, [this] {
         if (m_linesGrid)
@@ -173,11 +182,38 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
         m_editors->setPartnerRestriction({!m_services.noAuthority(QStringLiteral("S03B02B08"), false),
             !m_services.noAuthority(QStringLiteral("S03B03B08"), false), m_services.session.CurOperatorName});
     auto* pages = new QTabWidget(this);
-    auto* page = new QWidget(pages);
-    page->setObjectName(QStringLiteral("rztbshtBaseInfo"));
-    auto* form = new QGridLayout(page);
-    int row = 0, col = 0;
-    for (const EditorSpec& spec : d.editors) {
+    // a page per page name, in the order the editors name them ("基本信息" first)
+    struct Page {
+        QWidget* widget;
+        QGridLayout* form;
+        int row = 0, col = 0;
+    };
+    QHash<QString, Page> pageOf;
+    auto pageFor = [&](const QString& name) -> Page& {
+        const QString caption = name.isEmpty() ? QStringLiteral("基本信息") : name;
+        if (!pageOf.contains(caption)) {
+            auto* widget = new QWidget(pages);
+            widget->setObjectName(
+                name.isEmpty() ? QStringLiteral("rztbshtBaseInfo") : QStringLiteral("rztbsht%1").arg(pages->count()));
+            pageOf.insert(caption, Page{widget, new QGridLayout(widget)});
+            pages->addTab(widget, caption);
+        }
+        return pageOf[caption];
+    };
+    pageFor(QString());
+    // captions a grid configuration gives the editors
+    RegisterDescriptor shown = d;
+    try {
+        shown.takeGridCaptions(m_services.db);
+    } catch (const db::DbError& e) {
+        m_services.messages.error(e.message());
+    }
+    for (const EditorSpec& spec : std::as_const(shown.editors)) {
+        Page& at = pageFor(spec.page);
+        QWidget* page = at.widget;
+        QGridLayout* form = at.form;
+        int& row = at.row;
+        int& col = at.col;
         QWidget* w = m_editors->create(spec, page);
         for (const ChooserSpec& chooser : d.choosers) {
             if (chooser.column.compare(spec.column, Qt::CaseInsensitive) != 0)
@@ -210,7 +246,8 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
         if (++col == 3)
             ++row, col = 0;
     }
-    pages->addTab(page, QStringLiteral("基本信息"));
+    for (const Page& p : std::as_const(pageOf))
+        p.form->setRowStretch(p.row + 1, 1);
     connect(m_editors, &FormEditors::edited, c, &RegisterController::setValue);
     connect(c, &RegisterController::valuesFilled, this, [this](const QStringList& columns) {
         for (const QString& column : columns)
@@ -303,6 +340,8 @@ void RegisterForm::updateState()
     }
     for (QToolButton* button : std::as_const(m_chooserButtons))
         button->setVisible(m_controller->isEditing());
+    for (QAction* own : std::as_const(m_ownActions))
+        own->setEnabled(m_controller->isEditing());
     for (const QString& column : m_editors->columns())
         m_editors->setReadOnly(column, m_controller->isReadOnly(column));
     m_grid->setEnabled(!m_controller->isEditing() || m_controller->descriptor().navigationInEdit);
@@ -314,6 +353,15 @@ void RegisterForm::updateState()
 void RegisterForm::find()
 {
     const RegisterDescriptor& d = m_controller->descriptor();
+    if (d.findInGrid) {
+        // the grid's own search box
+        m_grid->setSearchPanelVisible(true);
+        if (QLineEdit* box = m_grid->searchEdit()) {
+            box->setFocus();
+            box->selectAll();
+        }
+        return;
+    }
     if (!d.hasFind || !m_services.host)
         return;
     FormServices services = m_services;
@@ -393,6 +441,32 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
     };
     connect(add(QStringLiteral("查询 &F"), "btnFind", "edit-find"), &QAction::triggered, this, &SearchForm::find);
     connect(add(QStringLiteral("显示 &V"), "btnView", "document-open"), &QAction::triggered, this, &SearchForm::view);
+    if (d.searchRowCommands) {
+        // off the list only, and moving in it
+        connect(add(QStringLiteral("删行 &I"), "btnDelRow", "list-remove"), &QAction::triggered, this,
+            [this] { m_controller->removeRow(m_grid->currentRow()); });
+        auto move = [this](int step) {
+            const int count = m_controller->results().recordCount();
+            if (count == 0)
+                return;
+            const int now = m_grid->currentRow();
+            const int to = step == -2 ? 0 : step == 2 ? count - 1 : std::clamp(now + step, 0, count - 1);
+            m_grid->setCurrent(to);
+        };
+        connect(add(QStringLiteral("首项 &F"), "btnFirst", "go-first"), &QAction::triggered, this, [move] { move(-2); });
+        connect(add(QStringLiteral("前项 &P"), "btnPrior", "go-previous"), &QAction::triggered, this, [move] { move(-1); });
+        connect(add(QStringLiteral("后项 &X"), "btnNext", "go-next"), &QAction::triggered, this, [move] { move(1); });
+        connect(add(QStringLiteral("末项 &L"), "btnLast", "go-last"), &QAction::triggered, this, [move] { move(2); });
+    }
+    for (const OwnAction& own : d.ownActions) {
+        if (!own.criteria)
+            continue;
+        connect(add(own.caption, own.name.toLatin1().constData(), own.icon.toLatin1().constData()), &QAction::triggered, this,
+            [this, name = own.name] {
+                for (const QString& changed : m_controller->runOwnAction(name))
+                    m_criteria->setValue(changed, m_controller->criterion(changed));
+            });
+    }
     connect(add(QStringLiteral("导出 &E"), "btnExp", "document-export"), &QAction::triggered, this, &SearchForm::exportList);
     QAction* print = add(QStringLiteral("打印 &P"), "btnPrint", "document-print");
     auto* printMenu = new QMenu(this);
@@ -476,8 +550,15 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
             if (changed != column)
                 m_criteria->setValue(changed, m_controller->criterion(changed));
     });
-    if (auto* enter = qobject_cast<QComboBox*>(m_criteria->editor(d.enterCriterion)); enter && enter->lineEdit())
-        connect(enter->lineEdit(), &QLineEdit::returnPressed, this, &SearchForm::find);
+    // Enter in the designated criteria runs the search, whether box or text field
+    for (const QString& column : QStringList{d.enterCriterion} + d.enterCriteria) {
+        QWidget* editor = m_criteria->editor(column);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (auto* box = qobject_cast<QComboBox*>(editor))
+            line = box->lineEdit();
+        if (line)
+            connect(line, &QLineEdit::returnPressed, this, &SearchForm::find);
+    }
 
     m_grid = new grid::DataGrid(this);
     m_grid->setObjectName(QStringLiteral("dbgrdhSearch") + d.table);
@@ -486,13 +567,35 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
     withoutSecrets(m_grid, d);
     m_grid->setEditing(false);
     connect(m_grid, &grid::DataGrid::rowDoubleClicked, this, [this] { view(); });
+    QWidget* results = m_grid;
+    if (d.searchShowsLines && d.hasLines()) {
+        // the selected result's lines below it
+        m_linesGrid = new grid::DataGrid(this);
+        m_linesGrid->setObjectName(QStringLiteral("dbgrdhSearch") + d.lines.table);
+        m_linesGrid->setRecordSet(&m_controller->lines());
+        applyGrid(m_linesGrid, m_services, d.lines.gridId);
+        m_linesGrid->setEditing(false);
+        connect(m_grid, &grid::DataGrid::currentRowChanged, this, [this](int at) {
+            try {
+                m_controller->readLines(at);
+            } catch (const db::DbError& e) {
+                m_services.messages.error(e.message());
+            }
+        });
+        auto* split = new QSplitter(Qt::Vertical, this);
+        split->addWidget(m_grid);
+        split->addWidget(m_linesGrid);
+        split->setStretchFactor(0, 3);
+        split->setStretchFactor(1, 2);
+        results = split;
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolbar);
     lumeno::ui::installAccelerators(this, toolbar);
     layout->addWidget(panel);
-    layout->addWidget(m_grid, 1);
+    layout->addWidget(results, 1);
 }
 
 SearchForm::~SearchForm() = default;
@@ -505,6 +608,8 @@ void SearchForm::find()
     }
     try {
         m_controller->find();
+        if (m_linesGrid)
+            m_controller->readLines(m_grid->currentRow() >= 0 ? m_grid->currentRow() : 0);
     } catch (const db::DbError& e) {
         m_services.messages.error(e.message());
     }

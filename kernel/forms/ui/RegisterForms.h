@@ -64,6 +64,7 @@ private:
     QMenu* m_printMenu;
     QLabel* m_recNo;
     QList<QToolButton*> m_chooserButtons;
+    QList<QAction*> m_ownActions;
     bool m_syncing = false;
 };
 
@@ -75,6 +76,7 @@ public:
 
     SearchController& controller() { return *m_controller; }
     grid::DataGrid* grid() const { return m_grid; }
+    grid::DataGrid* linesGrid() const { return m_linesGrid; }
     FormEditors* criteria() const { return m_criteria; }
     QAction* action(const QString& name) const { return m_actions.value(name); }
 
@@ -89,6 +91,7 @@ private:
     RegisterDescriptor m_d;
     std::unique_ptr<SearchController> m_controller;
     grid::DataGrid* m_grid = nullptr;
+    grid::DataGrid* m_linesGrid = nullptr;
     FormEditors* m_criteria;
     QHash<QString, QAction*> m_actions;
 };

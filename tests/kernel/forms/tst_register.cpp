@@ -503,6 +503,164 @@ private Q_SLOTS:
         QVERIFY(reg.remove());
         QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT count(*) FROM TStockLists WHERE SlCode = ?"), {stored}).toInt(), 0);
     }
+    // A register's own command works on the record being edited only and tells the form what
+    // it changed; offered on the search, it works on the criteria.
+    void ownActionsOnRecordAndCriteria()
+    {
+        Fixture f;
+        RegisterDescriptor d = registers::privateCarRegister();
+        OwnAction swap;
+        swap.name = QStringLiteral("btnSwap");
+        swap.record = [](db::RecordSet& records, int row) {
+            const QVariant head = records.value(row, QStringLiteral("PCarHrHead"));
+            records.setValue(row, QStringLiteral("PCarHrHead"), records.value(row, QStringLiteral("PCarDeptManager")));
+            records.setValue(row, QStringLiteral("PCarDeptManager"), head);
+        };
+        swap.criteria = [](QHash<QString, QString>& criteria) {
+            std::swap(criteria[QStringLiteral("PCarHrHead")], criteria[QStringLiteral("PCarDeptManager")]);
+        };
+        d.ownActions = {swap};
+        f.addCar(QStringLiteral("YC-1"), QStringLiteral("Admin"), QDate(2026, 12, 1));
+        RegisterController reg(d, f.t.db(), f.session, f.messages, f.check());
+        reg.open();
+        QVERIFY(!reg.runOwnAction(QStringLiteral("btnSwap"))); // browse
+        QVERIFY(reg.newRecord());
+        reg.setValue(QStringLiteral("PCarHrHead"), QStringLiteral("张三"));
+        QSignalSpy filled(&reg, &RegisterController::valuesFilled);
+        QVERIFY(!reg.runOwnAction(QStringLiteral("btnNoSuch")));
+        QVERIFY(reg.runOwnAction(QStringLiteral("btnSwap")));
+        QCOMPARE(reg.value(QStringLiteral("PCarDeptManager")).toString(), QStringLiteral("张三"));
+        QCOMPARE(reg.value(QStringLiteral("PCarHrHead")).toString(), QString());
+        QCOMPARE(filled.count(), 1);
+        QCOMPARE(filled.last().first().toStringList().size(), 2);
+        // looking at another record in edit: the command leaves it alone
+        reg.first();
+        QVERIFY(reg.value(QStringLiteral("PCarCode")).toString() == QStringLiteral("YC-1"));
+        QVERIFY(!reg.runOwnAction(QStringLiteral("btnSwap")));
+
+        SearchController search(d, f.t.db(), f.session, f.check());
+        search.setCriterion(QStringLiteral("PCarHrHead"), QStringLiteral("李四"));
+        QStringList changed = search.runOwnAction(QStringLiteral("btnSwap"));
+        changed.sort();
+        QCOMPARE(changed, (QStringList{QStringLiteral("PCarDeptManager"), QStringLiteral("PCarHrHead")}));
+        QCOMPARE(search.criterion(QStringLiteral("PCarDeptManager")), QStringLiteral("李四"));
+        QCOMPARE(search.criterion(QStringLiteral("PCarHrHead")), QString());
+    }
+
+    // Without a department level, an operator without the all-records right sees only his
+    // own records, whatever the department code says.
+    void searchWithoutDepartmentLevel_data()
+    {
+        QTest::addColumn<bool>("departmentLevel");
+        QTest::addColumn<QStringList>("refused");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("department level, all refused") << true << QStringList{"ALL"} << QStringList{"YC-3", "YC-2", "YC-1"};
+        QTest::newRow("no department level, all refused") << false << QStringList{"ALL"} << QStringList{"YC-3", "YC-1"};
+        QTest::newRow("no department level, all granted")
+            << false << QStringList() << QStringList{"YC-4", "YC-3", "YC-2", "YC-1"};
+    }
+    void searchWithoutDepartmentLevel()
+    {
+        QFETCH(bool, departmentLevel);
+        QFETCH(QStringList, refused);
+        QFETCH(QStringList, codes);
+        Fixture f;
+        f.t.db().insert(QStringLiteral("DicOperator"),
+            {{"OperatorCode", "0002"}, {"OperatorName", "李四"}, {"OperatorType", "操作员"}, {"OperatorDept", "总经理室"}});
+        f.addCar(QStringLiteral("YC-1"), QStringLiteral("Admin"), QDate(2026, 12, 1));
+        f.addCar(QStringLiteral("YC-2"), QStringLiteral("李四"), QDate(2026, 12, 2));
+        f.addCar(QStringLiteral("YC-3"), QStringLiteral("Admin"), QDate(2026, 12, 3));
+        f.addCar(QStringLiteral("YC-4"), QStringLiteral("王五"), QDate(2026, 12, 4)); // no department known
+        RegisterDescriptor d = registers::privateCarRegister();
+        d.allRecordsCode = QStringLiteral("ALL");
+        d.deptRecordsCode.clear();
+        d.departmentLevel = departmentLevel;
+        f.refused = QSet<QString>(refused.cbegin(), refused.cend());
+        SearchController search(d, f.t.db(), f.session, f.check());
+        search.find();
+        QStringList found;
+        for (int r = 0; r < search.results().recordCount(); ++r)
+            found << search.results().value(r, QStringLiteral("PCarCode")).toString();
+        QCOMPARE(found, codes);
+    }
+
+    // A search with its result's lines: the lines of the row looked at; a row taken off the
+    // result stays in the database.
+    void searchLinesAndRowsTakenOff()
+    {
+        Fixture f;
+        RegisterDescriptor d = stockListRegister();
+        d.searchShowsLines = true;
+        for (const char* code : {"SG-1", "SG-2"}) {
+            f.t.db().insert(
+                QStringLiteral("TStockList"), {{"SlCode", code}, {"SlMaker", "Admin"}, {"SlDate", QDate(2026, 12, 1)}});
+            f.t.db().insert(QStringLiteral("TStockLists"),
+                {{"SlCode", code}, {"SlsGoodsName", QString(QString::fromLatin1(code) + QStringLiteral("-a"))}});
+        }
+        f.t.db().insert(QStringLiteral("TStockLists"), {{"SlCode", "SG-2"}, {"SlsGoodsName", "SG-2-b"}});
+        SearchController search(d, f.t.db(), f.session, f.check());
+        search.find();
+        QCOMPARE(search.results().recordCount(), 2);
+        const int second = search.results().locate(QStringLiteral("SlCode"), QStringLiteral("SG-2"));
+        search.readLines(second);
+        QCOMPARE(search.lines().recordCount(), 2);
+        QCOMPARE(search.lines().value(1, QStringLiteral("SlsGoodsName")).toString(), QStringLiteral("SG-2-b"));
+        search.readLines(7); // no such row: no lines
+        QCOMPARE(search.lines().recordCount(), 0);
+        QVERIFY(search.removeRow(second));
+        QVERIFY(!search.removeRow(5));
+        QCOMPARE(search.results().recordCount(), 1);
+        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT count(*) FROM TStockList")).toInt(), 2);
+    }
+
+    // A partner criterion fills further criteria from the partner's own columns and fixed
+    // texts when exactly one partner is named, and empties them otherwise.
+    void partnerCriterionFillsItsBlock()
+    {
+        Fixture f;
+        f.t.db().insert(QStringLiteral("TClient"),
+            {{"ClientCode", "K1"}, {"ClientName", "杭州电力工程有限公司"}, {"ClientFlag", "客户"}, {"ClientContact", "周工"},
+                {"ClientZip", "310000"}, {"ClientSalesman", "Admin"}});
+        RegisterDescriptor d = registers::privateCarRegister();
+        d.partnerCriteria = {{QStringLiteral("PCarDestination"), QString(), QString(),
+            {{QStringLiteral("PCarHrHead"), QStringLiteral("ClientContact")},
+                {QStringLiteral("PCarOtherPersonnel"), QStringLiteral("ClientZip")}},
+            {{QStringLiteral("PCarDept"), QStringLiteral("中国")}}}};
+        SearchController search(d, f.t.db(), f.session, f.check());
+        search.setCriterion(QStringLiteral("PCarDestination"), QStringLiteral("电力"));
+        QCOMPARE(search.lookUpPartner(QStringLiteral("PCarDestination")).size(), 4);
+        QCOMPARE(search.criterion(QStringLiteral("PCarDestination")), QStringLiteral("杭州电力工程有限公司"));
+        QCOMPARE(search.criterion(QStringLiteral("PCarHrHead")), QStringLiteral("周工"));
+        QCOMPARE(search.criterion(QStringLiteral("PCarOtherPersonnel")), QStringLiteral("310000"));
+        QCOMPARE(search.criterion(QStringLiteral("PCarDept")), QStringLiteral("中国"));
+        search.setCriterion(QStringLiteral("PCarDestination"), QStringLiteral("电力X"));
+        search.lookUpPartner(QStringLiteral("PCarDestination"));
+        QCOMPARE(search.criterion(QStringLiteral("PCarDestination")), QStringLiteral("电力X")); // what is typed stays
+        QCOMPARE(search.criterion(QStringLiteral("PCarHrHead")), QString());
+        QCOMPARE(search.criterion(QStringLiteral("PCarDept")), QString());
+        // a partner column the client table lacks is refused when the descriptor is checked
+        d.partnerCriteria[0].fills << qMakePair(QStringLiteral("PCarPlate"), QStringLiteral("ClientNoSuch"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, d.validate());
+    }
+
+    // Editor captions from a grid's configuration for the default user; others keep theirs.
+    void editorCaptionsFromAGrid()
+    {
+        Fixture f;
+        f.t.db().exec(QStringLiteral("UPDATE DicGrids SET Caption = ? WHERE GridID = 25 AND FieldName = ? AND GridUser = ?"),
+            {QStringLiteral("品名"), QStringLiteral("LbText01"), QStringLiteral("系统默认")});
+        f.t.db().exec(QStringLiteral("UPDATE DicGrids SET Caption = ? WHERE GridID = 25 AND FieldName = ?"),
+            {QString(), QStringLiteral("LbText02")});
+        RegisterDescriptor d;
+        d.editors = {{QStringLiteral("LbText01"), QStringLiteral("文本0001：")},
+            {QStringLiteral("LbText02"), QStringLiteral("文本0002：")}};
+        d.takeGridCaptions(f.t.db()); // no grid named: nothing changes
+        QCOMPARE(d.editors.at(0).caption, QStringLiteral("文本0001："));
+        d.captionGridId = 25;
+        d.takeGridCaptions(f.t.db());
+        QCOMPARE(d.editors.at(0).caption, QStringLiteral("品名："));
+        QCOMPARE(d.editors.at(1).caption, QStringLiteral("文本0002："));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRegister)
