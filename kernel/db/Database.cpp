@@ -22,8 +22,21 @@ namespace {
 QAtomicInt g_connectionSeq;
 constexpr int kMaxIdleReaders = 4;
 
+// SQLite's "busy" and "locked" (with their extended codes): another connection held the write
+// lock for longer than the busy timeout.
+bool isBusy(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    if (ok && ((code & 0xff) == 5 || (code & 0xff) == 6))
+        return true;
+    return error.databaseText().contains(QLatin1String("database is locked"));
+}
+
 QString driverText(const QSqlError& error)
 {
+    if (isBusy(error))
+        return QString::fromUtf8(Database::kBusy);
     QString text = error.driverText();
     const QString db = error.databaseText().trimmed();
     if (!db.isEmpty())
@@ -404,6 +417,19 @@ void Database::beginTransaction()
     if (m_transactionDepth++ > 0)
         return;
     m_rollbackOnly = false;
+    if (m_info.engine == Engine::SQLite) {
+        // A writer takes the write lock when it starts: a deferred transaction that has read
+        // cannot wait for another writer (SQLite refuses its upgrade at once, busy timeout or
+        // not), so saves of several workstations queue here instead of failing half way.
+        QSqlQuery q(connection());
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            m_transactionDepth = 0;
+            const QSqlError error = q.lastError();
+            throw DbError(
+                isBusy(error) ? driverText(error) : QStringLiteral("cannot begin a transaction: %1").arg(driverText(error)));
+        }
+        return;
+    }
     if (!connection().transaction()) {
         m_transactionDepth = 0;
         throw DbError(QStringLiteral("cannot begin a transaction: %1").arg(driverText(connection().lastError())));

@@ -61,6 +61,8 @@ private:
 class Database {
 public:
     enum class OpenMode { Existing, Create };
+    // What a statement that waited in vain for another workstation's write lock reports.
+    static constexpr const char* kBusy = "账套正忙：其他工作站正在保存，请稍后再试。";
 
     explicit Database(ConnectionInfo info, const Schema* schema = nullptr);
     ~Database();

@@ -197,6 +197,14 @@ QVariant SqlDialect::toDb(const QVariant& value) const
         if (m_engine == Engine::SQLite)
             return value.toBool() ? 1 : 0;
         return value;
+    case QMetaType::QString: {
+        // PostgreSQL text cannot hold a NUL (the statement fails) and SQLite's LIKE stops at
+        // one: a NUL typed or imported is dropped on both engines alike.
+        const QString text = value.toString();
+        if (text.contains(QChar(u'\0')))
+            return QString(text).remove(QChar(u'\0'));
+        return value;
+    }
     default:
         return value;
     }

@@ -56,9 +56,13 @@ void RegisterController::readLines()
     if (!m_d.hasLines())
         return;
     const QString code = value(m_d.codeColumn()).toString();
+    // A new record has no stored lines, whatever is stored under its number: Save would move
+    // them over to itself when the number is drawn again.
+    const bool unsaved = m_editing && m_newRecord;
     m_lines->close();
     m_lines->setQuery(QStringLiteral("SELECT * FROM ") + m_d.lines.table + QStringLiteral(" WHERE ") + m_d.lines.linkColumn
-            + QStringLiteral(" = ? ORDER BY ") + m_d.lines.orderColumn,
+            + QStringLiteral(" = ?") + (unsaved ? QStringLiteral(" AND 1 = 0") : QString()) + QStringLiteral(" ORDER BY ")
+            + m_d.lines.orderColumn,
         {code});
     m_lines->open();
     m_lines->fetchAll();
@@ -307,8 +311,8 @@ bool RegisterController::newRecord()
     }
     if (m_d.defaults)
         m_d.defaults(*m_records, row, m_session);
-    readLines(); // none yet for a number just drawn
     m_newRecord = true;
+    readLines(); // none: the number just drawn may be another workstation's document by now
     Q_EMIT currentChanged();
     Q_EMIT stateChanged();
     return true;

@@ -133,6 +133,16 @@ QString MakeBillNoByID(Database& db, TkxRecNo& rule, int billId, const QDate& bi
     return ComposeBillNo(rule, highest);
 }
 
+void lockNumbers(Database& db, const QString& tableName)
+{
+    if (db.engine() != db::Engine::PostgreSQL)
+        return;
+    if (!db.inTransaction())
+        throw DbError(QStringLiteral("the numbers of %1 are locked only inside a transaction").arg(tableName));
+    db.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"),
+        QVariantList{QString(QStringLiteral("numbers.") + tableName.toLower())});
+}
+
 QString MakeGoodsCode(Database& db, const QString& prefix, const QString& tableName, const QString& codeField)
 {
     const QString table = config::schemaTable(db, tableName);

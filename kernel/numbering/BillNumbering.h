@@ -23,6 +23,12 @@ QString MakeBillNo(db::Database& db, TkxRecNo& rule, const QString& tableName, c
 // The same for the rule numbered `billId`, over the numbers that contain the rule's second
 // prefix (so that rules sharing a table, as quotes and contracts do, keep apart).
 QString MakeBillNoByID(db::Database& db, TkxRecNo& rule, int billId, const QDate& billDate);
+// Inside the transaction that stores a new number of `tableName`: waits until no other
+// workstation is between drawing a number of that table and its commit, so that the number
+// drawn again next is really free. Every workstation drawing the highest serial plus one at
+// once would otherwise lose to each other round after round. SQLite transactions hold the
+// write lock from their start, which serializes them already.
+void lockNumbers(db::Database& db, const QString& tableName);
 
 // The next goods code: `prefix` (the goods type code) and a serial of n digits, n being the
 // setting "G01QP004" (5 when it is not above 0). It continues the code of the row with the

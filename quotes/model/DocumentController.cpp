@@ -314,7 +314,7 @@ bool DocumentController::newDocument()
     m_current.setRow(row);
     --m_quiet;
     m_newRecord = true;
-    readItems(); // none yet for a number just drawn
+    readItems(); // none: the number just drawn may be another workstation's document by now
     setEditing(true);
     Q_EMIT currentChanged();
     return true;
@@ -514,6 +514,8 @@ bool DocumentController::save()
         QString number = code();
         try {
             Transaction transaction(m_db);
+            if (m_newRecord)
+                numbering::lockNumbers(m_db, QStringLiteral("TQuo"));
             if (m_newRecord && numberTaken(number)) {
                 number = drawNumber(m_kind.billRule);
                 m_headers->setValue(row, kCode, number);
@@ -791,7 +793,11 @@ void DocumentController::readItems()
     m_items->setQuery(
         QStringLiteral("SELECT * FROM TQuos LEFT JOIN (SELECT * FROM TGoods LEFT JOIN (SELECT * FROM DicType WHERE "
                        "DicType.TypeGroup = ?) b ON TGoods.GoodsType = b.TypeCode) g ON TQuos.BillGoodsCode = g.GoodsCode "
-                       "WHERE TQuos.QuosACode = ? AND TQuos.ItemID = 0 ORDER BY TQuos.QuosShowID, TQuos.QuosItemID"),
+                       "WHERE TQuos.QuosACode = ? AND TQuos.ItemID = 0")
+            // A new document has no stored items, whatever is stored under its number: Save
+            // would move them over to itself when the number is drawn again.
+            + (m_newRecord ? QStringLiteral(" AND 1 = 0") : QString())
+            + QStringLiteral(" ORDER BY TQuos.QuosShowID, TQuos.QuosItemID"),
         {QStringLiteral("商品"), code()});
     m_items->setPacketRecords(30);
     try {
