@@ -223,6 +223,8 @@ bool LoginWindow::tryLogin()
     switch (r.outcome) {
     case LoginController::Outcome::LoggedIn:
         hide();
+        if (!r.notice.isEmpty())
+            m_messages.information(r.notice);
         Q_EMIT loggedIn();
         return true;
     case LoginController::Outcome::BadPassword:

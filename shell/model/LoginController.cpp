@@ -1,9 +1,12 @@
 #include "shell/model/LoginController.h"
 
+#include "kernel/crypto/PasswordCipher.h"
 #include "kernel/crypto/PasswordHash.h"
 #include "kernel/db/DbError.h"
 #include "kernel/db/Query.h"
 #include "kernel/db/Schema.h"
+
+#include <QRandomGenerator>
 
 namespace lumeno::shell {
 
@@ -25,6 +28,63 @@ bool mayNeedPassword(const QString& message, bool passwordGiven)
 }
 
 } // namespace
+
+LegacyConversion convertLegacyPasswords(Database& db, const Session& session)
+{
+    LegacyConversion result;
+    struct Row {
+        QString code;
+        QString name;
+        QString stored;
+    };
+    QList<Row> legacy;
+    {
+        Query q(db, QStringLiteral("SELECT OperatorCode, OperatorName, OperatorPassWord FROM DicOperator ORDER BY OperatorCode"));
+        q.setForwardOnly(true);
+        q.exec();
+        while (q.next())
+            if (crypto::PasswordHash::isLegacyCipherText(q.value(2).toString()))
+                legacy.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    }
+    if (legacy.isEmpty())
+        return result;
+    const QString key = crypto::passwordKeyText();
+    Transaction transaction(db);
+    for (const Row& row : std::as_const(legacy)) {
+        QString plain = crypto::PasswordCipher::DecryptPassword(row.stored, key);
+        bool known = !plain.isEmpty();
+        for (const QChar c : std::as_const(plain))
+            known = known && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+        if (known) {
+            QString back;
+            try {
+                back = crypto::PasswordCipher::EncryptPassword(plain, key);
+            } catch (const crypto::CipherError&) {
+            }
+            known = back.compare(row.stored, Qt::CaseInsensitive) == 0;
+        }
+        if (!known) {
+            // Nobody can type what this hash is made of: the operator waits for a new password.
+            QByteArray secret(32, Qt::Uninitialized);
+            QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(secret.data()), secret.size() / 4);
+            plain = QString::fromLatin1(secret.toHex());
+            result.toReset << row.name;
+        }
+        db.exec(QStringLiteral("UPDATE DicOperator SET OperatorPassWord = ? WHERE OperatorCode = ? AND OperatorPassWord = ?"),
+            {crypto::PasswordHash::hash(plain), row.code, row.stored});
+        plain.fill(u'\0');
+        ++result.converted;
+    }
+    QString remark = QStringLiteral("早期版本保存的 %1 个操作员密码已转换为加盐散列").arg(result.converted);
+    if (!result.toReset.isEmpty())
+        remark += QStringLiteral("；无法还原、需要重新设置密码的操作员：") + result.toReset.join(QStringLiteral("、"));
+    db.exec(QStringLiteral(
+                "INSERT INTO SysLog (LogDate, LogOCode, LogOName, LogODept, LogACode, LogRemark) VALUES (?, ?, ?, ?, ?, ?)"),
+        {QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch()), session.CurOperatorCode, session.CurOperatorName,
+            session.CurOperatorDept, QString::fromLatin1(kManageOperatorsRight), remark});
+    transaction.commit();
+    return result;
+}
 
 bool verifyOperatorPassword(Database& db, const QString& operatorCode, const QString& stored, const QString& typed)
 {
@@ -99,7 +159,25 @@ LoginController::Result LoginController::login(const QString& linkCode, const QS
     m_session.LinkDB = link->LinksDB;
     m_session.LinkServer = link->LinksServer;
     m_session.LinkUser = link->LinksUser;
-    return {Outcome::LoggedIn, {}};
+
+    // An administrator opening the account set converts what earlier versions stored, so that
+    // no operator's password stays readable until that operator logs in again.
+    Result done{Outcome::LoggedIn, {}, {}};
+    const bool administrator = m_db->scalar(QStringLiteral("SELECT count(*) FROM DicAuthoritys WHERE AuthorityCode = ? "
+                                                           "AND Authoritied > 1 AND UserCode IN (?, ?)"),
+                                       {QString::fromLatin1(kManageOperatorsRight), m_session.CurOperatorCode,
+                                           m_session.CurRoleCode.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                                                           : QVariant(m_session.CurRoleCode)})
+                                   .toInt()
+        > 0;
+    if (administrator) {
+        const LegacyConversion conversion = convertLegacyPasswords(*m_db, m_session);
+        if (!conversion.toReset.isEmpty())
+            done.notice = QStringLiteral("早期版本保存的操作员密码已转换。以下操作员的原密码含有无法还原的字符，"
+                                         "请在“管理操作员”中为其重新设置密码：%1")
+                              .arg(conversion.toReset.join(QStringLiteral("、")));
+    }
+    return done;
 }
 
 QString changePassword(

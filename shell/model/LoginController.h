@@ -7,6 +7,7 @@
 #include "shell/model/LinkStore.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 #include <memory>
 
@@ -19,6 +20,9 @@ public:
     struct Result {
         Outcome outcome = Outcome::ConnectionFailed;
         QString message; // what the login window shows
+        // Logged in: what an administrator is told after the stored passwords of earlier
+        // versions were converted (empty when there was nothing to tell).
+        QString notice;
     };
 
     static constexpr const char* kEmptyUser = "请选择登录用户！";
@@ -44,6 +48,22 @@ private:
 // "修改登录密码": returns the message to show, or an empty text when the password was changed.
 QString changePassword(db::Database& db, const Session& session, const QString& oldPassword, const QString& newPassword,
     const QString& checkPassword);
+
+// The right to manage operators: who holds it is an administrator.
+inline constexpr const char* kManageOperatorsRight = "S01M03";
+
+struct LegacyConversion {
+    int converted = 0; // stored values of earlier versions replaced by hashes
+    QStringList toReset; // operators whose old value could not say what was typed: locked until reset
+};
+
+// Replaces every stored password of an earlier version (the DES cipher text) by a salted hash
+// of what it deciphers to, after checking that it enciphers back to the stored value, in one
+// transaction, and records it in the operation log in the name of the session's operator.
+// The old form kept one byte per character, so a value whose text holds anything but printable
+// ASCII (a Chinese password) cannot say what was typed: it is replaced by a hash of nothing
+// anyone knows, and the operator is listed for an administrator to give a new password.
+LegacyConversion convertLegacyPasswords(db::Database& db, const Session& session);
 
 // Checks an operator's stored password; an old cipher text that matches is replaced by a hash.
 bool verifyOperatorPassword(db::Database& db, const QString& operatorCode, const QString& stored, const QString& typed);

@@ -212,6 +212,96 @@ private Q_SLOTS:
             int(LoginController::Outcome::LoggedIn));
     }
 
+    // Every stored value of earlier versions replaced in one go, each checked against its old
+    // form; a Chinese one, whose old form kept only the low bytes, matches no text any more
+    // (neither the password nor another text with its low bytes) and is listed for a reset.
+    void legacyValuesConvertedInOneGo()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        addOperator(db, QStringLiteral("0201"), QStringLiteral("甲"), QStringLiteral("操作员"),
+            crypto::PasswordCipher::EncryptPassword(u"abc12345"), true);
+        addOperator(db, QStringLiteral("0202"), QStringLiteral("乙"), QStringLiteral("操作员"),
+            crypto::PasswordCipher::EncryptPassword(u"密码"), true);
+        addOperator(db, QStringLiteral("0203"), QStringLiteral("丙"), QStringLiteral("操作员"),
+            crypto::PasswordCipher::EncryptPassword(u"xyz").toLower(), false);
+        const QString hashed = crypto::PasswordHash::hash(QStringLiteral("kept"));
+        addOperator(db, QStringLiteral("0204"), QStringLiteral("丁"), QStringLiteral("操作员"), hashed, true);
+        Session session;
+        session.CurOperatorCode = QStringLiteral("0001");
+        session.CurOperatorName = QStringLiteral("Admin");
+
+        const LegacyConversion done = convertLegacyPasswords(db, session);
+        QCOMPARE(done.converted, 3);
+        QCOMPARE(done.toReset, QStringList{QStringLiteral("乙")});
+        auto stored = [&](const char* code) {
+            return db
+                .scalar(QStringLiteral("SELECT OperatorPassWord FROM DicOperator WHERE OperatorCode = ?"),
+                    {QString::fromLatin1(code)})
+                .toString();
+        };
+        QVERIFY(crypto::PasswordHash::isHash(stored("0201")));
+        QVERIFY(crypto::PasswordHash::verify(stored("0201"), QStringLiteral("abc12345")));
+        QVERIFY(!crypto::PasswordHash::verify(stored("0201"), QStringLiteral("abc1234")));
+        QVERIFY(crypto::PasswordHash::verify(stored("0203"), QStringLiteral("xyz")));
+        QString lowBytes;
+        for (const QChar c : QStringLiteral("密码"))
+            lowBytes.append(QChar(char16_t(c.unicode() & 0xFF)));
+        for (const QString& typed : {QStringLiteral("密码"), QStringLiteral("仆码"), lowBytes})
+            QVERIFY2(!crypto::PasswordHash::verify(stored("0202"), typed), qPrintable(typed));
+        QCOMPARE(stored("0204"), hashed);
+        const QString remark = db.scalar(QStringLiteral("SELECT LogRemark FROM SysLog WHERE LogACode = ? AND LogOCode = ?"),
+                                     {QStringLiteral("S01M03"), QStringLiteral("0001")})
+                                   .toString();
+        QVERIFY2(remark.contains(QStringLiteral("3 个")) && remark.contains(QStringLiteral("乙")), qPrintable(remark));
+
+        // Nothing left to do: no second log row.
+        QCOMPARE(convertLegacyPasswords(db, session).converted, 0);
+        QCOMPARE(
+            db.scalar(QStringLiteral("SELECT count(*) FROM SysLog WHERE LogACode = ?"), {QStringLiteral("S01M03")}).toInt(), 1);
+    }
+
+    // The conversion runs when an administrator logs in, and only then.
+    void anAdministratorsLoginConverts()
+    {
+        if (TestDatabase::onPostgres())
+            QSKIP("the default home is SQLite");
+        Home h;
+        const QString old = crypto::PasswordCipher::EncryptPassword(u"abc12345");
+        const QString chinese = crypto::PasswordCipher::EncryptPassword(u"密码");
+        {
+            auto acc = h.account();
+            addOperator(*acc, QStringLiteral("0201"), QStringLiteral("老用户"), QStringLiteral("操作员"), old, true);
+            addOperator(*acc, QStringLiteral("0202"), QStringLiteral("老用户二"), QStringLiteral("操作员"), chinese, true);
+            addOperator(*acc, QStringLiteral("0203"), QStringLiteral("职员"), QStringLiteral("操作员"), QString(), true);
+        }
+        LinkStore links(h.home);
+        Session session;
+        LoginController login(links, session);
+        const auto clerk = login.login(QStringLiteral("01"), QStringLiteral("职员"), QString(), QDateTime::currentDateTime());
+        QCOMPARE(int(clerk.outcome), int(LoginController::Outcome::LoggedIn));
+        QVERIFY(clerk.notice.isEmpty());
+        QCOMPARE(h.account()
+                     ->scalar(QStringLiteral("SELECT OperatorPassWord FROM DicOperator WHERE OperatorCode = '0201'"))
+                     .toString(),
+            old);
+
+        const auto admin = login.login(QStringLiteral("01"), QStringLiteral("Admin"), QString(), QDateTime::currentDateTime());
+        QCOMPARE(int(admin.outcome), int(LoginController::Outcome::LoggedIn));
+        QVERIFY2(admin.notice.contains(QStringLiteral("老用户二")), qPrintable(admin.notice));
+        QVERIFY(!admin.notice.contains(QStringLiteral("老用户、")));
+        QCOMPARE(int(login
+                         .login(QStringLiteral("01"), QStringLiteral("老用户"), QStringLiteral("abc12345"),
+                             QDateTime::currentDateTime())
+                         .outcome),
+            int(LoginController::Outcome::LoggedIn));
+        QCOMPARE(
+            int(login
+                    .login(QStringLiteral("01"), QStringLiteral("老用户二"), QStringLiteral("密码"), QDateTime::currentDateTime())
+                    .outcome),
+            int(LoginController::Outcome::BadPassword));
+    }
+
     void linksPasswordsAndUsers()
     {
         if (TestDatabase::onPostgres())
