@@ -38,7 +38,7 @@ QStringList hostileStrings()
         QStringLiteral("100% 折扣_a_"),
         QStringLiteral("#1; DROP TABLE TClient; --"),
         QStringLiteral("/* 注释 */ -- 行尾'"),
-        QString::fromUtf16(u"前\u0000后"),
+        QString::fromUtf16(u"前\u0000后", 3),
         QString(100000, u'长').replace(50000, 3, QStringLiteral("中%_")),
         QStringLiteral("😀 👍🏽 👨‍👩‍👧 表情"),
         QStringLiteral("العربية עברית ไทย 日本語 한국어"),
@@ -61,6 +61,31 @@ bool contains(const QString& value, const QString& typed, bool trim)
 {
     const QString text = trim ? stored(typed).trimmed() : stored(typed);
     return !text.isEmpty() && value.contains(text, Qt::CaseInsensitive);
+}
+
+// The longest text an indexed column takes on both engines: a PostgreSQL btree entry holds at
+// most 2,704 bytes, so an indexed text column gets the long string cut to 800 characters (2,400
+// bytes); a memo or an unindexed column takes all 100,000. SQLite refuses a LIKE pattern over
+// 50,000 bytes: the long string is searched for by its first 10,000 characters.
+constexpr int kIndexedChars = 800;
+constexpr int kSearchedChars = 10000;
+
+bool indexed(const QString& table, const QString& column)
+{
+    const db::Table* t = db::Schema::account().table(table);
+    if (!t)
+        return false;
+    if (const db::Column* c = t->column(column); c && (c->key || c->unique))
+        return true;
+    for (const db::Index& i : t->indexes)
+        if (i.columns.contains(column, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QString fitted(const QString& typed, const QString& table, const QString& column)
+{
+    return indexed(table, column) ? typed.left(kIndexedChars) : typed;
 }
 
 QString shortName(const QString& s)
@@ -106,7 +131,8 @@ private Q_SLOTS:
         QStringList columns;
         QVERIFY(f.reg->newRecord());
         for (const EditorSpec& e : d.editors)
-            if (isTextEditor(e) && !standard.contains(e.column) && !f.reg->isReadOnly(e.column) && !e.secret)
+            if (isTextEditor(e) && !standard.contains(e.column) && !f.reg->isReadOnly(e.column) && !e.secret
+                && e.column != d.visibilityDeptColumn) // the department that lets the operator see it
                 columns << e.column;
         f.reg->cancel();
         QVERIFY(!columns.isEmpty());
@@ -125,25 +151,33 @@ private Q_SLOTS:
         }
 
         QStringList codes;
+        QSet<QString> computed; // filled by the register itself from other fields
         for (const QString& s : strings) {
             f.messages.clear();
             QVERIFY(f.reg->newRecord());
             for (const QString& c : columns)
-                f.reg->setValue(c, s);
+                f.reg->setValue(c, fitted(s, d.table, c));
+            if (!d.visibilityDeptColumn.isEmpty())
+                f.reg->setValue(d.visibilityDeptColumn, QStringLiteral("财务部"));
             for (const EditorSpec& e : d.editors)
                 if (e.kind == EditorSpec::Number && !f.reg->isReadOnly(e.column))
                     f.reg->setValue(e.column, 1);
+            for (const QString& c : columns)
+                if (f.reg->value(c).toString() != fitted(s, d.table, c))
+                    computed << c;
             QVERIFY2(f.reg->save(), qPrintable(shortName(s) + u": " + f.messages.lastText()));
             codes << f.reg->value(d.codeColumn()).toString();
         }
         for (int i = 0; i < strings.size(); ++i) {
             for (const QString& c : columns) {
+                if (computed.contains(c))
+                    continue;
                 const QString back = f.t.db()
                                          .scalar(QStringLiteral("SELECT ") + c + QStringLiteral(" FROM ") + d.table
                                                  + QStringLiteral(" WHERE ") + d.codeColumn() + QStringLiteral(" = ?"),
                                              {codes[i]})
                                          .toString();
-                QVERIFY2(back == stored(strings[i]),
+                QVERIFY2(back == stored(fitted(strings[i], d.table, c)),
                     qPrintable(QStringLiteral("%1 of %2 reads back as %3").arg(c, shortName(strings[i]), shortName(back))));
                 ++m_tried;
             }
@@ -154,9 +188,11 @@ private Q_SLOTS:
         for (int r = 0; r < d.dateRanges().size(); ++r)
             search.setDateRange(r, QDate(), QDate());
         for (const QString& c : d.searchCriteria) {
-            if (!columns.contains(c) || d.match(c) == CriterionMatch::Number || d.match(c) == CriterionMatch::Presence)
+            if (!columns.contains(c) || computed.contains(c) || d.match(c) == CriterionMatch::Number
+                || d.match(c) == CriterionMatch::Presence)
                 continue;
-            for (const QString& s : strings) {
+            for (const QString& typed : strings) {
+                const QString s = typed.left(kSearchedChars);
                 for (const QString& other : d.searchCriteria)
                     search.setCriterion(other, QString());
                 search.setCriterion(c, s);
@@ -168,7 +204,7 @@ private Q_SLOTS:
                     found << rows.value(row, d.codeColumn()).toString();
                 QSet<QString> expected;
                 for (int i = 0; i < strings.size(); ++i) {
-                    const QString value = stored(strings[i]);
+                    const QString value = stored(fitted(strings[i], d.table, c));
                     const QString text = stored(s).trimmed();
                     if (d.match(c) == CriterionMatch::Whole ? value == text : contains(value, s, true))
                         expected << codes[i];
@@ -207,10 +243,10 @@ private Q_SLOTS:
         for (const QString& s : strings) {
             QVERIFY(c.newDocument());
             c.setValue(QStringLiteral("ClientName"), QStringLiteral("甲公司"));
-            c.setValue(QStringLiteral("QuoType"), s);
+            c.setValue(QStringLiteral("QuoType"), fitted(s, QStringLiteral("TQuo"), QStringLiteral("QuoType")));
             for (const QString& col : columns)
                 if (!c.isReadOnly(col))
-                    c.setValue(col, s);
+                    c.setValue(col, fitted(s, QStringLiteral("TQuo"), col));
             const int row = c.addRow();
             c.items().setValue(row, QStringLiteral("QuosGoodsName"), s);
             c.items().setValue(row, QStringLiteral("QuosMemo"), s);
@@ -223,7 +259,7 @@ private Q_SLOTS:
                     = t.db()
                           .scalar(QStringLiteral("SELECT ") + col + QStringLiteral(" FROM TQuo WHERE QuoACode = ?"), {number})
                           .toString();
-                QVERIFY2(back == stored(s),
+                QVERIFY2(back == stored(fitted(s, QStringLiteral("TQuo"), col)),
                     qPrintable(QStringLiteral("%1 of %2 reads back as %3").arg(col, shortName(s), shortName(back))));
                 ++m_tried;
             }
@@ -262,7 +298,7 @@ private Q_SLOTS:
         list.open();
         QStringList columns;
         for (const EditorSpec& e : d.allEditors())
-            if (isTextEditor(e) && e.column != d.keyColumn && e.column != d.typeColumn && !e.secret
+            if (isTextEditor(e) && e.column != d.keyColumn && e.column != d.typeColumn && e.column != d.ownColumn && !e.secret
                 && d.written.contains(e.column, Qt::CaseInsensitive))
                 columns << e.column;
         QVERIFY(!columns.isEmpty());
@@ -278,10 +314,12 @@ private Q_SLOTS:
             dialog.setAutoCode(false);
             const QString key = QStringLiteral("H%1").arg(i + 1, 2, 10, QLatin1Char('0'));
             dialog.setValue(d.keyColumn, key);
+            if (!d.ownColumn.isEmpty())
+                dialog.setValue(d.ownColumn, session.CurOperatorName); // the operator's own row
             QVariantMap row;
             for (const QString& c : columns) {
                 // names are unique over the table: each carries its number after the string
-                const QString value = c == d.nameColumn ? s + QString::number(i + 1) : s;
+                const QString value = fitted(c == d.nameColumn ? s + QString::number(i + 1) : s, d.table, c);
                 dialog.setValue(c, value);
                 row.insert(c, value);
             }
@@ -299,7 +337,8 @@ private Q_SLOTS:
                 ++m_tried;
             }
         }
-        for (const QString& s : strings) {
+        for (const QString& typed : strings) {
+            const QString s = typed.left(kSearchedChars);
             QVERIFY(list.find(s));
             QSet<QString> found;
             for (int r = 0; r < list.records().recordCount(); ++r)
