@@ -7,7 +7,10 @@
 #include "reports/engine/TextLayout.h"
 
 #include "kernel/db/RecordSet.h"
+#include "kernel/session/AppHome.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
 #include <QSet>
@@ -289,6 +292,21 @@ bool holdsSomething(const Content& c, double at)
     return false;
 }
 
+// The file a picture path names, when it lies inside the picture folder (a relative path is
+// taken from the folder); empty for anything else, whatever links or ".." it goes through.
+QString pictureFile(const QString& folder, const QString& path)
+{
+    if (folder.isEmpty() || path.startsWith(u':'))
+        return {};
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return {};
+    const QString file = QFileInfo(QDir(root), path).canonicalFilePath();
+    if (file.isEmpty() || !file.startsWith(root + u'/'))
+        return {};
+    return file;
+}
+
 // A text as a message quotes it: a runaway one (thousands of characters) only by its start.
 QString shownText(const QString& text)
 {
@@ -308,10 +326,11 @@ QString where(const CompiledBand* band, const ReportObject* object)
 
 class Preparer : public EvalContext {
 public:
-    Preparer(const ReportTemplate& t, const FunctionRegistry& functions, QList<DatasetSlot> datasets)
+    Preparer(const ReportTemplate& t, const FunctionRegistry& functions, QList<DatasetSlot> datasets, QString pictureFolder = {})
         : m_template(t)
         , m_functions(functions)
         , m_datasets(std::move(datasets))
+        , m_pictureFolder(std::move(pictureFolder))
     {
     }
 
@@ -369,6 +388,7 @@ private:
     const ReportTemplate& m_template;
     const FunctionRegistry& m_functions;
     QList<DatasetSlot> m_datasets;
+    QString m_pictureFolder;
 
     std::vector<std::unique_ptr<CompiledBand>> m_bands;
     std::vector<std::unique_ptr<Block>> m_blocks;
@@ -941,8 +961,14 @@ void Preparer::renderObjects(const QList<CompiledObject>& objects, const Compile
             }
             if (image.isNull() && path.isEmpty())
                 path = evaluateText(co.file, {}, at, nullptr).trimmed();
-            if (image.isNull() && !path.isEmpty() && !image.load(path))
-                warn(QStringLiteral("%1的图片文件“%2”无法读取").arg(at, path));
+            if (image.isNull() && !path.isEmpty()) {
+                const QString file = pictureFile(m_pictureFolder, path);
+                if (file.isEmpty())
+                    warn(QStringLiteral("%1的图片“%2”不在图片文件夹 %3 中，未打印（图片只能来自账套中保存的图片或该文件夹）")
+                             .arg(at, path, m_pictureFolder));
+                else if (!image.load(file))
+                    warn(QStringLiteral("%1的图片文件“%2”无法读取").arg(at, path));
+            }
             if (image.isNull())
                 break;
             QRectF target = o.rect;
@@ -1582,6 +1608,11 @@ QList<DatasetSlot> slotsOf(const QList<std::pair<QString, ReportDataset*>>& boun
 
 } // namespace
 
+QString ReportEngine::pictureFolder() const
+{
+    return m_pictureFolder.isEmpty() ? AppHome::resolve().imagesFolder() : m_pictureFolder;
+}
+
 void ReportEngine::check() const
 {
     QList<std::pair<QString, ReportDataset*>> bound;
@@ -1596,7 +1627,7 @@ PreparedReport ReportEngine::prepare() const
     QList<std::pair<QString, ReportDataset*>> bound;
     for (const Binding& b : m_datasets)
         bound << std::make_pair(b.name, b.dataset.get());
-    Preparer p(m_template, m_functions, slotsOf(bound));
+    Preparer p(m_template, m_functions, slotsOf(bound), pictureFolder());
     p.compile();
     return p.run();
 }

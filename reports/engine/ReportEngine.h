@@ -59,6 +59,13 @@ public:
     ReportDataset* dataset(const QString& name) const;
     QStringList datasetNames() const;
 
+    // Where pictures named by a path come from: the application home's Images folder unless
+    // set. A path outside it (a shared template, or a data field, naming any file of the
+    // printing user's disk) is refused with a warning and the picture left out; pictures
+    // stored in the account set come as data and need no folder.
+    void setPictureFolder(const QString& folder) { m_pictureFolder = folder; }
+    QString pictureFolder() const;
+
     // Checks the template against the bound datasets and the functions without preparing it;
     // throws ReportError naming the band, the object and the fault.
     void check() const;
@@ -75,6 +82,7 @@ private:
     FunctionRegistry m_functions;
     ReportTemplate m_template;
     QList<Binding> m_datasets;
+    QString m_pictureFolder;
 };
 
 } // namespace lumeno::reports

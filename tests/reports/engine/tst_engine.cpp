@@ -12,6 +12,9 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -647,6 +650,73 @@ private Q_SLOTS:
         QCOMPARE(r.pages[0].texts(QStringLiteral("Code")), QStringList{QStringLiteral("LM-2026-001")});
         QCOMPARE(r.warnings.size(), 1);
         QVERIFY2(r.warnings[0].contains(QStringLiteral("EAN13")), qPrintable(r.warnings[0]));
+    }
+
+    // Pictures by path come only from the picture folder; a path elsewhere, written in the
+    // template or read from a data field, is refused with a warning and prints nothing.
+    void picturesOnlyFromThePictureFolder_data()
+    {
+        QTest::addColumn<QString>("file"); // the object's file text; FOLDER, OUTSIDE stand for the places
+        QTest::addColumn<QString>("field"); // a path read from data, or empty
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("name in the folder") << "logo.png"
+                                            << "" << true;
+        QTest::newRow("full path in the folder") << "FOLDER/logo.png"
+                                                 << "" << true;
+        QTest::newRow("subfolder") << "sub/logo.png"
+                                   << "" << true;
+        QTest::newRow("from a field, in the folder") << ""
+                                                     << "logo.png" << true;
+        QTest::newRow("outside, full path") << "OUTSIDE/secret.png"
+                                            << "" << false;
+        QTest::newRow("outside through ..") << "../outside/secret.png"
+                                            << "" << false;
+        QTest::newRow("outside from a field") << ""
+                                              << "OUTSIDE/secret.png" << false;
+        QTest::newRow("link in the folder pointing out") << "link.png"
+                                                         << "" << false;
+        QTest::newRow("a resource") << ":/lumeno/images/Logo.png"
+                                    << "" << false;
+    }
+    void picturesOnlyFromThePictureFolder()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, field);
+        QFETCH(bool, shown);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Images"));
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")) && QDir().mkpath(outside));
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QStringList pictures{folder + QStringLiteral("/logo.png"), folder + QStringLiteral("/sub/logo.png"),
+            outside + QStringLiteral("/secret.png")};
+        for (const QString& path : pictures)
+            QVERIFY(picture.save(path));
+        QVERIFY(QFile::link(outside + QStringLiteral("/secret.png"), folder + QStringLiteral("/link.png")));
+        auto place = [&](QString text) {
+            return text.replace(QStringLiteral("FOLDER"), folder).replace(QStringLiteral("OUTSIDE"), outside);
+        };
+        auto d = std::make_shared<MemoryDataset>(QStringList{QStringLiteral("Path")}, QList<QVariantList>{{place(field)}});
+        ReportObject photo = ReportObject::defaults(ObjectKind::Picture);
+        photo.name = QStringLiteral("Photo");
+        photo.rect = QRectF(10, 0, 30, 30);
+        photo.file = place(file);
+        if (!field.isEmpty())
+            photo.data = QStringLiteral("d.\"Path\"");
+        ReportTemplate t;
+        t.bands << band(BandType::MasterData, QStringLiteral("Rows"), 40, {photo}, QStringLiteral("d"));
+        ReportEngine engine;
+        engine.setTemplate(t);
+        engine.bindDataset(QStringLiteral("d"), d);
+        engine.setPictureFolder(folder);
+        const PreparedReport r = engine.prepare();
+        const bool image = std::any_of(r.pages[0].items.begin(), r.pages[0].items.end(),
+            [](const PagePrimitive& p) { return p.kind == PagePrimitive::Kind::Image; });
+        QCOMPARE(image, shown);
+        QCOMPARE(r.warnings.size(), shown ? 0 : 1);
+        if (!shown)
+            QVERIFY2(r.warnings[0].contains(QStringLiteral("不在图片文件夹")), qPrintable(r.warnings[0]));
     }
 
     void paintingDrawsOnThePaper()
