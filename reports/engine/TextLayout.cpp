@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QTextLayout>
 
+#include <limits>
+
 namespace lumeno::reports {
 
 namespace {
@@ -73,8 +75,17 @@ LaidOutText layoutText(
     };
     QList<Measured> measured;
     double y = 0;
+    // A box that cannot grow shows what fits from its top: lines below it are never shown, so
+    // they are not laid out either (a long text in a narrow box would otherwise cost a line per
+    // few characters, every row).
+    const double shownHeight = canGrow ? std::numeric_limits<double>::infinity() : box.height() - 2 * kTextPaddingY + 0.01;
+    bool cut = false;
     layout.beginLayout();
     for (;;) {
+        if (!measured.isEmpty() && y > shownHeight) {
+            cut = true;
+            break;
+        }
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
@@ -102,6 +113,7 @@ LaidOutText layoutText(
         top = innerTop + innerHeight - contentHeight;
     top = qMax(top, innerTop); // text taller than its box starts at the top and is cut below
 
+    out.overflow = cut;
     const double bottomLimit = out.box.bottom() + 0.01;
     for (int i = 0; i < measured.size(); ++i) {
         const Measured& m = measured.at(i);

@@ -6,6 +6,7 @@
 #include "reports/engine/ReportEngine.h"
 #include "reports/engine/ReportError.h"
 #include "reports/engine/ReportPainter.h"
+#include "reports/engine/TextLayout.h"
 
 #include "kernel/db/Database.h"
 #include "kernel/db/RecordSet.h"
@@ -13,6 +14,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -490,6 +492,39 @@ private Q_SLOTS:
             QCOMPARE(r.pageCount(), 3); // one cut row per page
             QVERIFY(r.pages[0].placements(QStringLiteral("Rows")).first().clipped);
         }
+    }
+
+    // A long text in a narrow box that cannot grow shows its first lines; only those are laid
+    // out, so two thousand such rows take moments, not minutes, and show what a full layout shows.
+    void aNarrowBoxLaysOutOnlyWhatItShows()
+    {
+        const QString memo = QStringList(400, QStringLiteral("很长的备注文字 with words")).join(u' ');
+        const QFont font = reportFont(FontSpec{});
+        const QRectF box(10, 20, 12, 9);
+        const LaidOutText full
+            = layoutText(memo, font, QRectF(box.topLeft(), QSizeF(box.width(), 5000)), Qt::AlignLeft, true, false);
+        const LaidOutText shown = layoutText(memo, font, box, Qt::AlignLeft, true, false);
+        QVERIFY(shown.overflow);
+        QVERIFY(!shown.lines.isEmpty());
+        QVERIFY(full.lines.size() > 20 * shown.lines.size());
+        for (int i = 0; i < shown.lines.size(); ++i) {
+            QCOMPARE(shown.lines[i].text, full.lines[i].text);
+            QCOMPARE(shown.lines[i].origin, full.lines[i].origin);
+        }
+        QVERIFY(shown.lines.last().origin.y() + shown.lines.last().descent <= box.bottom() + 0.01);
+
+        auto d = std::make_shared<MemoryDataset>(QStringList{QStringLiteral("Memo")}, QList<QVariantList>{});
+        for (int i = 0; i < 2000; ++i)
+            d->addRow({memo});
+        ReportObject narrow = text(QStringLiteral("Memo"), {0, 0, 12, 9}, QStringLiteral("[d.\"Memo\"]"));
+        narrow.wordWrap = true;
+        ReportTemplate t;
+        t.bands << band(BandType::MasterData, QStringLiteral("Rows"), 10, {narrow}, QStringLiteral("d"));
+        QElapsedTimer clock;
+        clock.start();
+        const PreparedReport r = prepare(t, {{QStringLiteral("d"), d}});
+        QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(r.pages[0].texts(QStringLiteral("Memo")).mid(0, shown.lines.size()).size(), shown.lines.size());
     }
 
     void templatesThatDoNotFit_data()
