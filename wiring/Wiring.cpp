@@ -108,6 +108,35 @@ public:
         QString argument;
         return m_registry.action(QStringLiteral("typeDict:x"), &argument) != nullptr;
     }
+    // One chooser per form that asks for it, living with the form; "合并往来" from its menu opens
+    // the merge page with the name or the search text, as a page the form owns.
+    bool dropDownPartnerChooser(QWidget* below, QWidget* form, const std::function<void(const QString&)>& chosen) override
+    {
+        if (!form || !m_context.data.database())
+            return false;
+        auto* chooser = form->findChild<masters::PartnerChooser*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!chooser) {
+            const forms::FormServices services{m_context.db(), m_context.session, m_context.messages,
+                [this](const QString& code, bool logged) {
+                    return logged ? m_context.noAuthority(code) : m_context.silentNoAuthority(code);
+                },
+                this};
+            chooser = new masters::PartnerChooser(services, form);
+            QObject::connect(
+                chooser, &masters::PartnerChooser::mergeRequested, form, [this, services, form](const QString& text) {
+                    auto* page = qobject_cast<masters::MergePartnersPage*>(openPage(
+                        QStringLiteral("合并往来"), QStringLiteral("TsMergeClientOrSupplier"),
+                        [services, text](QWidget* p) { return new masters::MergePartnersPage(services, text, p); }, form));
+                    if (page)
+                        page->search(text);
+                });
+        }
+        QObject::disconnect(chooser, &masters::PartnerChooser::chosen, nullptr, nullptr);
+        QObject::connect(chooser, &masters::PartnerChooser::chosen, form, chosen);
+        chooser->dropDown(below);
+        return true;
+    }
+    bool hasPartnerChooser() const override { return true; }
     bool buildPrintMenu(int printId, QMenu* menu, QWidget* form, const forms::ReportDatasets& datasets) override
     {
         if (printId < 0)
@@ -275,6 +304,12 @@ void wireAll(shell::Shell& shell)
     });
     forms.registerTab(QStringLiteral("TfrmPayAndRec"), [](shell::AppContext& c, QWidget* parent) {
         return new forms::RegisterForm(registers::payAndRecRegister(), formServices(c, host.get()), parent);
+    });
+    forms.registerTab(QStringLiteral("TfrmWriteOffsBill"), [](shell::AppContext& c, QWidget* parent) {
+        return new forms::RegisterForm(registers::writeOffsBillRegister(), formServices(c, host.get()), parent);
+    });
+    forms.registerTab(QStringLiteral("TfrmSignInvoice"), [](shell::AppContext& c, QWidget* parent) {
+        return new forms::RegisterForm(registers::signInvoiceRegister(), formServices(c, host.get()), parent);
     });
     // The office registers; the sample search is opened from the main window on its own.
     for (const forms::RegisterDescriptor* d : office::officeRegisters())

@@ -89,7 +89,35 @@ bool RegisterController::deleteRow(int row)
     return true;
 }
 
+int RegisterController::copyRow(int row)
+{
+    if (!m_editing || !m_d.hasLines() || row < 0 || row >= m_lines->recordCount())
+        return -1;
+    // the same line again, under the record's code; the user then changes what differs
+    const Table* table = Schema::account().table(m_d.lines.table);
+    const QString identity = table && table->identity() ? table->identity()->name : QString();
+    QVariantMap values;
+    for (int f = 0; f < m_lines->fieldCount(); ++f) {
+        const QString name = m_lines->fieldName(f);
+        if (name.compare(identity, Qt::CaseInsensitive) != 0)
+            values.insert(name, m_lines->value(row, f));
+    }
+    values.insert(m_d.lines.linkColumn, value(m_d.codeColumn()));
+    return m_lines->appendRecord(values);
+}
+
 RegisterController::~RegisterController() = default;
+
+bool RegisterController::isLocked() const
+{
+    if (!m_d.standardColumns || current() < 0)
+        return false;
+    if (!isEmptyValue(value(m_d.auditorColumn())))
+        return true;
+    return m_d.hasClosing() && m_d.closing.locksRecord
+        && (!value(m_d.closing.column).isNull()
+            || (!m_d.closing.personColumn.isEmpty() && !isEmptyValue(value(m_d.closing.personColumn))));
+}
 
 bool RegisterController::refuseWithoutCurrent()
 {
@@ -108,7 +136,7 @@ QString RegisterController::staleText(const ApplyError& e, const QString& code) 
     if (m_d.standardColumns) {
         const QString auditor = stored.value(m_d.auditorColumn()).toString().trimmed();
         if (!auditor.isEmpty())
-            return QStringLiteral("记录“%1”已被 %2 审核，所做的修改没有保存。请取消后刷新查看。").arg(code, auditor);
+            return QStringLiteral("记录“%1”已被 %2 %3，所做的修改没有保存。请取消后刷新查看。").arg(code, auditor, m_d.auditWord);
     }
     return QStringLiteral("记录“%1”已被其他操作员修改，所做的修改没有保存。请记下您的修改，取消后刷新再试。").arg(code);
 }
@@ -146,7 +174,9 @@ void RegisterController::open()
     const QString tieBreak
         = table->identity() ? QStringLiteral(", ") + table->identity()->name + QStringLiteral(" DESC") : QString();
     const QString order = m_d.listOrder.isEmpty() ? m_d.dateColumn() + QStringLiteral(" DESC") + tieBreak : m_d.listOrder;
-    if (m_d.standardColumns)
+    if (m_d.standardColumns && m_d.listAllMakers)
+        openQuery(QStringLiteral("SELECT * FROM ") + m_d.table + QStringLiteral(" ORDER BY ") + order, {});
+    else if (m_d.standardColumns)
         openQuery(QStringLiteral("SELECT * FROM ") + m_d.table + QStringLiteral(" WHERE ") + m_d.makerColumn()
                 + QStringLiteral(" = ? ORDER BY ") + order,
             {m_session.CurOperatorName});
@@ -257,7 +287,9 @@ bool RegisterController::isReadOnly(const QString& column) const
         return true;
     if (m_d.readOnly.contains(column, Qt::CaseInsensitive))
         return true;
-    if (m_d.hasClosing() && m_d.closing.column.compare(column, Qt::CaseInsensitive) == 0)
+    if (m_d.hasClosing()
+        && (m_d.closing.column.compare(column, Qt::CaseInsensitive) == 0
+            || (!m_d.closing.personColumn.isEmpty() && m_d.closing.personColumn.compare(column, Qt::CaseInsensitive) == 0)))
         return true;
     return m_d.standardColumns && m_d.standardColumnNames().contains(column, Qt::CaseInsensitive);
 }
@@ -279,7 +311,7 @@ RegisterActions RegisterController::actions() const
     a.first = a.prior = a.next = a.last = navigate;
     a.find = m_d.hasFind;
     a.addRow = a.deleteRow = m_editing && m_d.hasLines();
-    a.auditCaption = isEmptyValue(value(m_d.auditorColumn())) ? QStringLiteral("审核 &A") : QStringLiteral("反审 &A");
+    a.auditCaption = isEmptyValue(value(m_d.auditorColumn())) ? m_d.auditCaption : m_d.unauditCaption;
     a.closing = m_d.hasClosing() && browse && shown;
     a.closingCaption
         = m_d.hasClosing() && !value(m_d.closing.column).isNull() ? QStringLiteral("反结 &O") : QStringLiteral("结案 &O");
@@ -339,8 +371,8 @@ bool RegisterController::edit()
         return false;
     }
     Q_EMIT currentChanged();
-    if (m_d.standardColumns && !isEmptyValue(value(m_d.auditorColumn()))) {
-        m_messages.information(QString::fromUtf8(kAudited));
+    if (isLocked()) {
+        m_messages.information(m_d.auditedEditMessage.isEmpty() ? QString::fromUtf8(kAudited) : m_d.auditedEditMessage);
         Q_EMIT stateChanged();
         return false;
     }
@@ -400,6 +432,10 @@ bool RegisterController::remove()
     }
     if (denied(m_d.deleteCode) || current() < 0)
         return false;
+    if (!m_d.auditedDeleteMessage.isEmpty() && isLocked()) {
+        m_messages.information(m_d.auditedDeleteMessage);
+        return false;
+    }
     if (!m_messages.question(QString::fromUtf8(kDeleteQuestion)))
         return false;
     const QString code = value(m_d.codeColumn()).toString();
@@ -453,7 +489,9 @@ bool RegisterController::save()
         return false;
     }
     for (const QString& column : std::as_const(m_d.required)) {
-        if (isEmptyValue(editValue(column))) {
+        const QVariant v = editValue(column);
+        const auto least = m_d.requiredMinimum.constFind(column);
+        if (isEmptyValue(v) || (least != m_d.requiredMinimum.cend() && v.toDouble() < least.value())) {
             m_messages.information(m_d.requiredMessage);
             setCurrent(m_edit.row()); // back on the record that lacks it
             return false;
@@ -593,10 +631,16 @@ bool RegisterController::toggleClosing()
         return false;
     if (refuseWithoutCurrent() || isEmptyValue(value(m_d.codeColumn())))
         return false;
+    if (!closed && !m_d.closing.notAudited.isEmpty() && isEmptyValue(value(m_d.auditorColumn()))) {
+        m_messages.information(m_d.closing.notAudited);
+        return false;
+    }
     const int row = current();
     // the time of closing is the clock's, not the business date
     m_records->setValue(
         row, m_d.closing.column, closed ? QVariant(QMetaType::fromType<QDateTime>()) : QVariant(QDateTime::currentDateTime()));
+    if (!m_d.closing.personColumn.isEmpty())
+        m_records->setValue(row, m_d.closing.personColumn, closed ? QString() : m_session.CurOperatorName);
     return applyAtOnce(row, closed ? QStringLiteral("反结失败：") : QStringLiteral("结案失败："));
 }
 

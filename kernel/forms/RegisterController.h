@@ -78,6 +78,11 @@ public:
     // "增行 &U" and "删行 &I": in edit, a line for the record's code; the line at `row` removed.
     int addRow();
     bool deleteRow(int row);
+    // The line's menu item (copyRowCaption): a new line with the values of the line at `row`.
+    int copyRow(int row);
+    // Audited, or closed where closing locks the record: neither edited nor (where the
+    // register says so) deleted.
+    bool isLocked() const;
     void refresh();
     void first();
     void prior();

@@ -14,6 +14,13 @@ const EditorSpec* RegisterDescriptor::editor(const QString& column) const
     return nullptr;
 }
 
+QList<SearchDateRange> RegisterDescriptor::dateRanges() const
+{
+    if (!searchDates.isEmpty())
+        return searchDates;
+    return {{dateColumn(), QStringLiteral("日期始于："), QStringLiteral("日期止于："), true}};
+}
+
 QStringList RegisterDescriptor::secretColumns() const
 {
     QStringList columns;
@@ -47,6 +54,11 @@ void RegisterDescriptor::validate() const
     columns << required << copied << searchCriteria << readOnly;
     if (hasClosing())
         columns << closing.column;
+    if (!closing.personColumn.isEmpty())
+        columns << closing.personColumn;
+    columns << requiredMinimum.keys() << criterionEditors.keys();
+    for (const SearchDateRange& range : searchDates)
+        columns << range.column;
     if (!visibilityDeptColumn.isEmpty())
         columns << visibilityDeptColumn;
     columns << enterCriteria;

@@ -76,6 +76,13 @@ struct CriterionChoice {
     QStringList values;
 };
 
+// A date range of a search: "…始于："/"…止于：" over a date column of the record.
+struct SearchDateRange {
+    QString column;
+    QString fromCaption, toCaption;
+    bool lastThirtyDays = false; // set at the start: 30 days back to now; otherwise both empty
+};
+
 struct BaseDataItem {
     QString caption; // "用车类型"
     QString authority; // "O02Y02A2B08"
@@ -96,6 +103,7 @@ struct RegisterDescriptor {
     int printId = -1;
     QString reportDataset; // "用车登记表"
     QString listOrder; // the register list's order (empty: the date, newest first)
+    bool listAllMakers = false; // the register lists every maker's records, not only the operator's
     int billRuleId = 0; // set: numbers of that DicBill rule; otherwise the first rule of the table
     QString exportFileName;
     QString managementTitle; // "用车登记管理"
@@ -103,6 +111,12 @@ struct RegisterDescriptor {
     // authority codes of the toolbar
     QString newCode, editCode, copyCode, deleteCode, auditCode, exportCode, printCode;
     QString unauditCode; // set: unaudit has a code of its own (otherwise auditCode)
+    // Audit under another name (a write-off: "核销 &A" / "反销 &A").
+    QString auditCaption = QStringLiteral("审核 &A"), unauditCaption = QStringLiteral("反审 &A");
+    QString auditWord = QStringLiteral("审核"); // in the message about a record changed meanwhile
+    QString auditedEditMessage; // Edit of an audited record (empty: "单据已经被审核，不能进行编辑！")
+    // set: Delete refuses an audited (or closed) record with this message
+    QString auditedDeleteMessage;
 
     // A second state beside the audit: closing ("结案 &O" / "反结 &O"), the time of closing in
     // `column`. A closed record keeps its audit state.
@@ -110,6 +124,9 @@ struct RegisterDescriptor {
         QString column;
         QString closeCode, reopenCode;
         QString auditRefused; // shown when Audit meets a closed record
+        QString personColumn; // set: who closed it
+        QString notAudited; // set: only an audited record is closed; shown otherwise
+        bool locksRecord = false; // a closed record is neither edited nor deleted
     } closing;
     bool hasClosing() const { return !closing.column.isEmpty(); }
     QStringList readOnly; // editors read-only in both states beside the standard columns
@@ -123,6 +140,8 @@ struct RegisterDescriptor {
     QList<BaseDataItem> baseData;
     QStringList required; // checked in this order
     QString requiredMessage;
+    // Required numbers with their least value (a count of at least 1); refused with requiredMessage.
+    QHash<QString, double> requiredMinimum;
 
     enum class CopyMode { Full, CheckOnly, CheckAndFlag, None };
     CopyMode copyMode = CopyMode::Full;
@@ -143,6 +162,7 @@ struct RegisterDescriptor {
         // defaults of a line added in edit (after the link column)
         std::function<void(db::RecordSet& lines, int row, const Session& session)> defaults;
         QHash<QString, QString> pickLists; // line column -> the DicOther type its list offers
+        QString copyRowCaption; // set: the line grid's menu item appending a copy of the current line
     } lines;
     bool hasLines() const { return !lines.table.isEmpty(); }
 
@@ -184,6 +204,14 @@ struct RegisterDescriptor {
     // department (otherwise the maker's department)
     QString visibilityDeptColumn;
     QString enterCriterion; // the criterion whose Enter runs the search
+    // Criteria whose editor differs from the register's (caption, list).
+    QHash<QString, EditorSpec> criterionEditors;
+    // The date ranges in statement order (empty: the register's date, the last 30 days).
+    QList<SearchDateRange> searchDates;
+    QString searchOrder; // the result's order (empty: the register's date, newest first)
+    // set: an item of the group bar opening the search (beside the toolbar's Find)
+    QString searchItemCaption;
+    QList<SearchDateRange> dateRanges() const;
     QStringList enterCriteria; // further criteria whose Enter runs it
     // false: without the all-records right the operator sees only his own records (there is
     // no department level between)

@@ -68,6 +68,7 @@ SearchController::SearchController(const RegisterDescriptor& descriptor, Databas
     , m_lines(std::make_unique<RecordSet>(db))
 {
     m_d.validate();
+    m_dates.resize(m_d.dateRanges().size());
     m_results->setReadOnly(true);
     m_lines->setReadOnly(true);
     m_results->setBaseTable(m_d.table); // never written: it names the key a result is found by again
@@ -87,8 +88,15 @@ void SearchController::setCriterion(const QString& column, const QString& text)
 
 void SearchController::resetDates(const QDateTime& now)
 {
-    m_from = now.addDays(-30).date();
-    m_to = now.date();
+    const QList<SearchDateRange> ranges = m_d.dateRanges();
+    for (int i = 0; i < ranges.size(); ++i)
+        m_dates[i] = ranges.at(i).lastThirtyDays ? qMakePair(now.addDays(-30).date(), now.date()) : qMakePair(QDate(), QDate());
+}
+
+void SearchController::setDateRange(int range, const QDate& from, const QDate& to)
+{
+    if (range >= 0 && range < m_dates.size())
+        m_dates[range] = {from, to};
 }
 
 SearchController::Statement SearchController::statement() const
@@ -137,16 +145,20 @@ SearchController::Statement SearchController::statement() const
             break;
         }
     }
-    const QString date = QStringLiteral("b.") + m_d.dateColumn();
-    if (m_from.isValid() && m_to.isValid()) {
-        s.sql += QStringLiteral(" AND ") + date + QStringLiteral(" BETWEEN ? AND ?");
-        s.values << m_from << m_to;
-    } else if (m_from.isValid()) {
-        s.sql += QStringLiteral(" AND ") + date + QStringLiteral(" >= ?");
-        s.values << m_from;
-    } else if (m_to.isValid()) {
-        s.sql += QStringLiteral(" AND ") + date + QStringLiteral(" <= ?");
-        s.values << m_to;
+    const QList<SearchDateRange> ranges = m_d.dateRanges();
+    for (int i = 0; i < ranges.size(); ++i) {
+        const QString date = QStringLiteral("b.") + ranges.at(i).column;
+        const auto& [first, last] = m_dates.at(i);
+        if (first.isValid() && last.isValid()) {
+            s.sql += QStringLiteral(" AND ") + date + QStringLiteral(" BETWEEN ? AND ?");
+            s.values << first << last;
+        } else if (first.isValid()) {
+            s.sql += QStringLiteral(" AND ") + date + QStringLiteral(" >= ?");
+            s.values << first;
+        } else if (last.isValid()) {
+            s.sql += QStringLiteral(" AND ") + date + QStringLiteral(" <= ?");
+            s.values << last;
+        }
     }
     if (denied(m_d.allRecordsCode, false)) {
         if (!m_d.departmentLevel || denied(m_d.deptRecordsCode, false)) {
@@ -160,8 +172,11 @@ SearchController::Statement SearchController::statement() const
         }
     }
     const Table* table = Schema::account().table(m_d.table);
-    s.sql += QStringLiteral(" ORDER BY ") + date + QStringLiteral(" DESC");
-    if (table && table->identity())
+    if (!m_d.searchOrder.isEmpty())
+        s.sql += QStringLiteral(" ORDER BY ") + m_d.searchOrder;
+    else
+        s.sql += QStringLiteral(" ORDER BY b.") + m_d.dateColumn() + QStringLiteral(" DESC");
+    if (m_d.searchOrder.isEmpty() && table && table->identity())
         s.sql += QStringLiteral(", b.") + table->identity()->name + QStringLiteral(" DESC");
     if (lineTable)
         s.sql += QStringLiteral(", l.") + m_d.lines.orderColumn;

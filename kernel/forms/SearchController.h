@@ -25,12 +25,15 @@ public:
 
     void setCriterion(const QString& column, const QString& text);
     QString criterion(const QString& column) const { return m_criteria.value(column); }
-    // FormShow: "日期始于：" 30 days back, "日期止于：" now.
+    // FormShow: the first date range 30 days back to now (where it says so), the others empty.
     void resetDates(const QDateTime& now = QDateTime::currentDateTime());
-    void setDateFrom(const QDate& date) { m_from = date; }
-    void setDateTo(const QDate& date) { m_to = date; }
-    QDate dateFrom() const { return m_from; }
-    QDate dateTo() const { return m_to; }
+    // The first date range (the register's date unless the descriptor names others).
+    void setDateFrom(const QDate& date) { setDateRange(0, date, dateTo(0)); }
+    void setDateTo(const QDate& date) { setDateRange(0, dateFrom(0), date); }
+    QDate dateFrom(int range = 0) const { return m_dates.value(range).first; }
+    QDate dateTo(int range = 0) const { return m_dates.value(range).second; }
+    // An invalid date: no condition on that side.
+    void setDateRange(int range, const QDate& from, const QDate& to);
 
     struct Statement {
         QString sql;
@@ -73,8 +76,7 @@ private:
     std::unique_ptr<db::RecordSet> m_results;
     std::unique_ptr<db::RecordSet> m_lines;
     QHash<QString, QString> m_criteria;
-    QDate m_from;
-    QDate m_to;
+    QList<QPair<QDate, QDate>> m_dates; // one per date range of the descriptor
 };
 
 } // namespace lumeno::forms

@@ -17,4 +17,13 @@ QString chequeAmountWords(const QVariant& amount);
 // chooser "选择银行账户", and its search form 查询收支.
 const forms::RegisterDescriptor& payAndRecRegister();
 
+// 单据核销 over TWriteOffsBill (numbers of rule 15): every maker's registrations, written off
+// ("核销 &A") and closed ("结案 &O") in that order, neither edited nor deleted once written off;
+// its search 查询单据核销记录 over three date ranges.
+const forms::RegisterDescriptor& writeOffsBillRegister();
+
+// 发票签收 over TSignInvoice with its invoices TSignInvoices (numbers of rule 7), at least one
+// invoice; its search 查询发票签收记录 with the selected dispatch's invoices.
+const forms::RegisterDescriptor& signInvoiceRegister();
+
 } // namespace lumeno::registers

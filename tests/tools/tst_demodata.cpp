@@ -37,6 +37,17 @@ private Q_SLOTS:
             QCOMPARE(c.registers, 13 * 4);
         }
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM TQuo WHERE QuoFlag = ?"), {QStringLiteral("合同")}).toInt(), 4);
+        // Values as the registers store them: paying or receiving in their words, write-offs
+        // closed only once written off.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM TPayAndRec WHERE POrR NOT IN (?, ?)"),
+                       {QStringLiteral("付款"), QStringLiteral("收款")})
+                     .toInt(),
+            0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM TWriteOffsBill WHERE WobCloseDate IS NOT NULL AND "
+                                          "(WobWriteOffs IS NULL OR WobWriteOffs = '')"))
+                     .toInt(),
+            0);
+        QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM TWriteOffsBill WHERE WobCloseDate IS NOT NULL")).toInt() > 0);
         // Register lines belong to a header, and each header has lines.
         const struct {
             const char *lines, *header, *code;

@@ -145,8 +145,9 @@ qint64 addRegisterRows(Database& db, int rows, QRandomGenerator& rng, const QDat
         {"PjACode", "PjDate", "PjMaker", "PjType", "PjMoney", "PjUse", "PjFkComp", "PjFkBank", "PjSkComp", "PjSkBank"});
     RowInserter letter(
         db, QStringLiteral("TContactLetter"), {"CLCode", "CLDate", "CLMaker", "CLType", "CLfhDepart", "CLTheme", "CLSubject"});
-    RowInserter invoice(
-        db, QStringLiteral("TSignInvoice"), {"SiCode", "SiDate", "SiMaker", "SiComp", "SiType", "SiInvoiceAmount"});
+    RowInserter invoice(db, QStringLiteral("TSignInvoice"),
+        {"SiCode", "SiDate", "SiMaker", "SiComp", "SiType", "SiInvoiceAmount", "SiDeliveryDate", "SiCouriers", "SiSalesman",
+            "SiPeriod", "SiResult"});
     RowInserter invoiceLine(
         db, QStringLiteral("TSignInvoices"), {"SiCode", "SisInvNo", "SisInvDate", "SisInvMoney", "SisInvTax", "SisInvTotal"});
     RowInserter payRec(
@@ -161,7 +162,9 @@ qint64 addRegisterRows(Database& db, int rows, QRandomGenerator& rng, const QDat
         db, QStringLiteral("TStockLists"), {"SlCode", "SlsGoodsName", "SlsGoodsUnits", "SlsAmount", "SlsPrice", "SlsMoney"});
     RowInserter sample(db, QStringLiteral("TSample"),
         {"SpCode", "SpDate", "SpMaker", "SpComp", "SpGoodsName", "SpAmount", "SpPrice", "SpMoney"});
-    RowInserter writeOff(db, QStringLiteral("TWriteOffsBill"), {"WobACode", "WobDate", "WobMaker", "WobType", "WobComp"});
+    RowInserter writeOff(db, QStringLiteral("TWriteOffsBill"),
+        {"WobACode", "WobDate", "WobMaker", "WobSCode", "WobType", "WobComp", "WobBillDate", "WobBillDeliveryDate", "WobBillType",
+            "WobBillOperation", "WobBillEstate", "WobWriteOffs", "WobWriteOffsDate", "WobCloseMen", "WobCloseDate"});
     RowInserter card(db, QStringLiteral("TEAD"), {"EadCardID", "EadName", "EadDept", "EadPosition", "EadJoinDate"});
     RowInserter label(db, QStringLiteral("TLabel"), {"LbText01", "LbText02", "LbText03", "LbText04", "LbDate01"});
 
@@ -179,14 +182,17 @@ qint64 addRegisterRows(Database& db, int rows, QRandomGenerator& rng, const QDat
             QStringLiteral("交货计划调整（%1）").arg(i), QStringLiteral("客户要求提前交货")});
         const QString invoiceCode = docCode("DFP", invoice0 + i);
         const int invoices = 1 + int(i % 3);
-        invoice.run({invoiceCode, date, admin, company, QStringLiteral("增值税发票"), invoices});
+        invoice.run({invoiceCode, date, admin, company, QStringLiteral("增值税专用发票"), invoices, date, person,
+            pick(kPeople, i + 1), QStringLiteral("%1年%2月").arg(date.year()).arg(date.month(), 2, 10, QChar(u'0')),
+            i % 3 ? QStringLiteral("已签收") : QStringLiteral("待签收")});
         for (int l = 1; l <= invoices; ++l) {
             const double net = double(1000 + rng.bounded(100000)) / 10.0;
             invoiceLine.run({invoiceCode, QStringLiteral("%1%2").arg(10000000 + i % 89999999).arg(l), date.addDays(-2), net,
                 net * 0.13, net * 1.13});
         }
         const QString payRecCode = docCode("DSZ", payRec0 + i);
-        payRec.run({payRecCode, date, admin, i % 2 ? QStringLiteral("付") : QStringLiteral("收"), company, dept, pick(kUses, i)});
+        payRec.run(
+            {payRecCode, date, admin, i % 2 ? QStringLiteral("付款") : QStringLiteral("收款"), company, dept, pick(kUses, i)});
         for (int l = 1; l <= 2; ++l)
             payRecLine.run({payRecCode, pick(kUses, i + l), double(100 + rng.bounded(50000)) / 10.0});
         const QDateTime from(date.addDays(1), QTime(8, 30));
@@ -204,7 +210,14 @@ qint64 addRegisterRows(Database& db, int rows, QRandomGenerator& rng, const QDat
         const double samplePrice = double(1000 + rng.bounded(20000)) / 10.0;
         sample.run({docCode("DYP", sample0 + i), date, admin, company, QStringLiteral("控制柜样品"), 2.0, samplePrice,
             2.0 * samplePrice});
-        writeOff.run({docCode("DHX", writeOff0 + i), date, admin, QStringLiteral("报价单"), company});
+        // open, written off and closed registrations by turns
+        const int stage = int(i % 3);
+        const QVariant noDate(QMetaType::fromType<QDate>());
+        writeOff.run({docCode("DHX", writeOff0 + i), date, admin, QStringLiteral("SH%1").arg(writeOff0 + i, 6, 10, QChar(u'0')),
+            QStringLiteral("送货回单"), company, date.addDays(-3), date.addDays(-2), QStringLiteral("送货单"), person,
+            stage == 0 ? QStringLiteral("单据未回") : QStringLiteral("单据已回"), stage ? QVariant(admin) : QVariant(),
+            stage ? QVariant(date.addDays(5)) : noDate, stage == 2 ? QVariant(admin) : QVariant(),
+            stage == 2 ? QVariant(QDateTime(date.addDays(9), QTime(16, 30))) : QVariant(QMetaType::fromType<QDateTime>())});
         card.run({QStringLiteral("QL%1").arg(card0 + i, 5, 10, QChar(u'0')), person, dept, pick(kPositions, i),
             date.addYears(-int(1 + i % 8))});
         label.run({QStringLiteral("配电柜 PDG-%1").arg(i, 3, 10, QChar(u'0')), QStringLiteral("规格：800×600×2200"),

@@ -159,6 +159,15 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
             entry->setFlags(entry->flags() & ~Qt::ItemIsEnabled);
     }
     groups->addItem(baseList, QStringLiteral("基础资料"));
+    if (!d.searchItemCaption.isEmpty()) {
+        auto* searchList = new QListWidget(groups);
+        searchList->setObjectName(QStringLiteral("rzgrp2"));
+        new QListWidgetItem(QIcon::fromTheme(QStringLiteral("edit-find")), d.searchItemCaption, searchList);
+        groups->addItem(searchList, d.searchItemCaption);
+        connect(searchList, &QListWidget::itemActivated, this, &RegisterForm::find);
+        if (!searchList->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, searchList))
+            connect(searchList, &QListWidget::itemClicked, searchList, &QListWidget::itemActivated);
+    }
     groups->setMaximumWidth(170);
     connect(baseList, &QListWidget::itemActivated, this, [this, d](QListWidgetItem* entry) {
         for (const BaseDataItem& item : d.baseData)
@@ -233,6 +242,29 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
             connect(button, &QToolButton::clicked, this, [this, chooser] { choose(chooser); });
             w = box;
         }
+        if (spec.list == EditorSpec::Partners && m_services.host && m_services.host->hasPartnerChooser()) {
+            // the client and supplier chooser, shown in edit only; it hands back a name
+            auto* box = new QWidget(page);
+            auto* boxRow = new QHBoxLayout(box);
+            boxRow->setContentsMargins(0, 0, 0, 0);
+            w->setParent(box);
+            boxRow->addWidget(w, 1);
+            auto* button = new QToolButton(box);
+            button->setObjectName(QStringLiteral("btnChoose") + spec.column);
+            button->setText(QStringLiteral("…"));
+            button->setToolTip(QStringLiteral("选择往来单位"));
+            boxRow->addWidget(button);
+            m_chooserButtons << button;
+            connect(button, &QToolButton::clicked, this, [this, column = spec.column, box] {
+                m_services.host->dropDownPartnerChooser(box, this, [this, column](const QString& name) {
+                    if (m_controller->isReadOnly(column))
+                        return;
+                    m_editors->setValue(column, name);
+                    m_controller->setValue(column, name);
+                });
+            });
+            w = box;
+        }
         if (spec.kind == EditorSpec::Memo) {
             if (col != 0)
                 ++row, col = 0;
@@ -291,6 +323,24 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
             } catch (const db::DbError& e) {
                 m_services.messages.error(e.message());
             }
+        }
+        if (!d.lines.copyRowCaption.isEmpty()) {
+            auto* menu = new QMenu(m_linesGrid);
+            menu->setObjectName(QStringLiteral("pm") + d.lines.table);
+            QAction* copyLine = menu->addAction(d.lines.copyRowCaption);
+            copyLine->setObjectName(QStringLiteral("mniCopyRow"));
+            connect(copyLine, &QAction::triggered, this, [this] {
+                m_linesGrid->commitEdit();
+                const int row = m_controller->copyRow(m_linesGrid->currentRow());
+                if (row >= 0)
+                    m_linesGrid->setCurrent(row);
+            });
+            m_actions.insert(QStringLiteral("mniCopyRow"), copyLine);
+            m_linesGrid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(m_linesGrid->view(), &QWidget::customContextMenuRequested, this, [this, menu, copyLine](const QPoint& at) {
+                copyLine->setEnabled(m_controller->isEditing() && m_linesGrid->currentRow() >= 0);
+                menu->popup(m_linesGrid->view()->viewport()->mapToGlobal(at));
+            });
         }
         right->addWidget(m_linesGrid);
     }
@@ -480,6 +530,8 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
         datasets.append({d.reportDataset, &m_controller->results(), resultRow});
     for (const QString& alias : d.searchReportAliases)
         datasets.append({alias, &m_controller->results(), resultRow});
+    if (d.searchShowsLines && d.hasLines() && !d.lines.reportDataset.isEmpty())
+        datasets.append({d.lines.reportDataset, &m_controller->lines()}); // the selected result's lines
     const bool printing = m_services.host
         && m_services.host->buildPrintMenu(d.searchPrintId >= 0 ? d.searchPrintId : d.printId, printMenu, this, datasets);
     print->setEnabled(printing && m_controller->printAllowed());
@@ -508,7 +560,31 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
             criterion.list = EditorSpec::Operators;
             criterion.caption = QStringLiteral("制单人：");
         }
+        if (const auto own = d.criterionEditors.constFind(column); own != d.criterionEditors.cend())
+            criterion = own.value();
         QWidget* w = m_criteria->create(criterion, panel);
+        if (criterion.list == EditorSpec::Partners && m_services.host && m_services.host->hasPartnerChooser()) {
+            // the client and supplier chooser puts the name it hands back into the criterion
+            auto* box = new QWidget(panel);
+            auto* boxRow = new QHBoxLayout(box);
+            boxRow->setContentsMargins(0, 0, 0, 0);
+            w->setParent(box);
+            boxRow->addWidget(w, 1);
+            auto* button = new QToolButton(box);
+            button->setObjectName(QStringLiteral("btnChoose") + column);
+            button->setText(QStringLiteral("…"));
+            button->setToolTip(QStringLiteral("选择往来单位"));
+            boxRow->addWidget(button);
+            connect(button, &QToolButton::clicked, this, [this, column, box] {
+                m_services.host->dropDownPartnerChooser(box, this, [this, column](const QString& name) {
+                    m_criteria->setValue(column, name);
+                    m_controller->setCriterion(column, name);
+                    for (const QString& changed : m_controller->lookUpPartner(column))
+                        m_criteria->setValue(changed, m_controller->criterion(changed));
+                });
+            });
+            w = box;
+        }
         if (criterion.kind == EditorSpec::Radio)
             m_criteria->setValue(column, QString());
         form->addWidget(new QLabel(criterion.caption, panel), row, col * 2);
@@ -533,16 +609,33 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
     // The editors share the width evenly, whatever their kind.
     for (int c = 0; c < 4; ++c)
         form->setColumnStretch(c * 2 + 1, 1);
-    const auto [useFrom, from] = dateBox("edtBDate", "chkBDate", QStringLiteral("日期始于："), 0);
-    const auto [useTo, to] = dateBox("edtEDate", "chkEDate", QStringLiteral("日期止于："), 1);
     m_controller->resetDates();
-    from->setDate(m_controller->dateFrom());
-    to->setDate(m_controller->dateTo());
-    connect(from, &QDateEdit::dateChanged, this, [this](const QDate& dt) { m_controller->setDateFrom(dt); });
-    connect(to, &QDateEdit::dateChanged, this, [this](const QDate& dt) { m_controller->setDateTo(dt); });
-    connect(
-        useFrom, &QCheckBox::toggled, this, [this, from](bool on) { m_controller->setDateFrom(on ? from->date() : QDate()); });
-    connect(useTo, &QCheckBox::toggled, this, [this, to](bool on) { m_controller->setDateTo(on ? to->date() : QDate()); });
+    const QList<SearchDateRange> ranges = d.dateRanges();
+    for (int i = 0; i < ranges.size(); ++i) {
+        // two ranges a row; the first keeps the names "edtBDate"/"edtEDate"
+        const QString suffix = i == 0 ? QString() : QString::number(i);
+        const QByteArray names[] = {("edtBDate" + suffix).toLatin1(), ("chkBDate" + suffix).toLatin1(),
+            ("edtEDate" + suffix).toLatin1(), ("chkEDate" + suffix).toLatin1()};
+        if (i > 0 && i % 2 == 0)
+            ++row;
+        const auto [useFrom, from] = dateBox(names[0].constData(), names[1].constData(), ranges.at(i).fromCaption, (i % 2) * 2);
+        const auto [useTo, to] = dateBox(names[2].constData(), names[3].constData(), ranges.at(i).toCaption, (i % 2) * 2 + 1);
+        const bool set = m_controller->dateFrom(i).isValid();
+        from->setDate(set ? m_controller->dateFrom(i) : QDate::currentDate());
+        to->setDate(set ? m_controller->dateTo(i) : QDate::currentDate());
+        useFrom->setChecked(set);
+        useTo->setChecked(set);
+        from->setEnabled(set);
+        to->setEnabled(set);
+        auto apply = [this, i, useFrom, from, useTo, to] {
+            m_controller->setDateRange(
+                i, useFrom->isChecked() ? from->date() : QDate(), useTo->isChecked() ? to->date() : QDate());
+        };
+        connect(from, &QDateEdit::dateChanged, this, apply);
+        connect(to, &QDateEdit::dateChanged, this, apply);
+        connect(useFrom, &QCheckBox::toggled, this, apply);
+        connect(useTo, &QCheckBox::toggled, this, apply);
+    }
     connect(m_criteria, &FormEditors::edited, this, [this](const QString& column, const QVariant& v) {
         m_controller->setCriterion(column, v.toString());
         // a partner's name fills (or empties) its bank and account

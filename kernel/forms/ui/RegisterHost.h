@@ -55,6 +55,16 @@ public:
         Q_UNUSED(gridId);
         return false;
     }
+    // The client and supplier chooser dropped down below `below` for `form`; `chosen` receives
+    // the name picked. False when there is no chooser.
+    virtual bool dropDownPartnerChooser(QWidget* below, QWidget* form, const std::function<void(const QString&)>& chosen)
+    {
+        Q_UNUSED(below);
+        Q_UNUSED(form);
+        Q_UNUSED(chosen);
+        return false;
+    }
+    virtual bool hasPartnerChooser() const { return false; }
     // Fills a print menu for a print ID with the form's datasets; false when printing is not
     // available.
     virtual bool buildPrintMenu(int printId, QMenu* menu, QWidget* form, const ReportDatasets& datasets) = 0;
