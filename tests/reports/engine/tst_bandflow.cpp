@@ -255,6 +255,66 @@ private Q_SLOTS:
         QVERIFY(qAbs(top(QStringLiteral("FarSign"), 1) - (y + 10)) < 0.01);
     }
 
+    // A header that fits at the foot of a page while its first row does not goes to the next
+    // page with that row: for a master header, a detail header and a group header alike.
+    void aHeaderIsNeverLeftAloneAtTheFootOfAPage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("master header") << "master";
+        QTest::newRow("detail header") << "detail";
+        QTest::newRow("group header") << "group";
+    }
+    void aHeaderIsNeverLeftAloneAtTheFootOfAPage()
+    {
+        QFETCH(QString, kind);
+        // Filler rows of 5 mm leave 7 mm of the 277 mm the page prints on (12 mm for the detail
+        // case, whose master row takes 5 of them): room for the 5 mm header, not for its row too.
+        const int fillers = kind == u"detail" ? 53 : 54;
+        auto fill = std::make_shared<MemoryDataset>(QStringList{QStringLiteral("N")}, QList<QVariantList>{});
+        for (int i = 0; i < fillers; ++i)
+            fill->addRow({i});
+        auto rows = std::make_shared<MemoryDataset>(QStringList{QStringLiteral("Key"), QStringLiteral("Grp")},
+            QList<QVariantList>{{1, QStringLiteral("甲")}, {2, QStringLiteral("甲")}});
+        auto masters = std::make_shared<MemoryDataset>(QStringList{QStringLiteral("Key")}, QList<QVariantList>{{1}});
+        ReportTemplate t;
+        t.bands << band(BandType::MasterData, QStringLiteral("Fill"), {text(QStringLiteral("N"), QStringLiteral("[f.\"N\"]"))},
+            QStringLiteral("f"));
+        const ReportObject row = text(QStringLiteral("Row"), QStringLiteral("[r.\"Key\"]"));
+        QString header;
+        QString data = QStringLiteral("Rows");
+        if (kind == u"master") {
+            header = QStringLiteral("Head");
+            t.bands << band(BandType::MasterHeader, header, {text(QStringLiteral("H"), QStringLiteral("表头"))})
+                    << band(BandType::MasterData, data, {row}, QStringLiteral("r"));
+        } else if (kind == u"group") {
+            header = QStringLiteral("Group");
+            Band g = band(BandType::GroupHeader, header, {text(QStringLiteral("G"), QStringLiteral("[r.\"Grp\"]"))});
+            g.condition = QStringLiteral("r.\"Grp\"");
+            t.bands << g << band(BandType::MasterData, data, {row}, QStringLiteral("r"));
+        } else {
+            header = QStringLiteral("DetailHead");
+            data = QStringLiteral("Details");
+            t.bands << band(BandType::MasterData, QStringLiteral("Masters"), {text(QStringLiteral("M"), QStringLiteral("主"))},
+                QStringLiteral("m"))
+                    << band(BandType::DetailHeader, header, {text(QStringLiteral("D"), QStringLiteral("明细表头"))})
+                    << detail(data, QStringLiteral("r"), QStringLiteral("Key"), QStringLiteral("Key"), {}, {row});
+        }
+        ReportEngine engine;
+        engine.setTemplate(t);
+        engine.bindDataset(QStringLiteral("f"), fill);
+        engine.bindDataset(QStringLiteral("r"), rows);
+        engine.bindDataset(QStringLiteral("m"), masters);
+        const PreparedReport r = engine.prepare();
+        QCOMPARE(r.pageCount(), 2);
+        QCOMPARE(r.pages[0].placements(QStringLiteral("Fill")).size(), fillers);
+        QVERIFY2(r.pages[0].placements(header).isEmpty(), qPrintable(kind));
+        QCOMPARE(r.pages[1].placements(header).size(), 1);
+        QCOMPARE(r.pages[1].placements(data).size(), kind == u"detail" ? 1 : 2); // the detail shows the master's row only
+        QVERIFY(r.pages[1].placements(header).first().rect.bottom() <= r.pages[1].placements(data).first().rect.top() + 1e-6);
+        if (kind == u"detail")
+            QCOMPARE(r.pages[0].placements(QStringLiteral("Masters")).size(), 1); // the master row stays
+    }
+
     void onePaperPerPageShowsItsOwnRow()
     {
         ReportTemplate t;
