@@ -105,6 +105,64 @@ private Q_SLOTS:
         QCOMPARE(f.count(), 2);
     }
 
+    // Another workstation takes each number Save draws, in the moment between the draw and the
+    // write (caught from the record set's change signal): Save draws again without a word, and
+    // when the number is still taken after five more draws it says so and stays in edit.
+    void aNumberTakenDuringSave_data()
+    {
+        QTest::addColumn<int>("takes"); // how many drawn numbers the other workstation takes
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("once") << 1 << true;
+        QTest::newRow("five times") << 5 << true;
+        QTest::newRow("six times") << 6 << false;
+    }
+    void aNumberTakenDuringSave()
+    {
+        QFETCH(int, takes);
+        QFETCH(bool, saved);
+        Fixture f;
+        QVERIFY(f.reg->newRecord());
+        f.reg->setValue(QStringLiteral("PCarType"), QStringLiteral("公务"));
+        f.reg->setValue(QStringLiteral("PCarPlate"), QStringLiteral("沪B2"));
+        const int row = f.reg->current();
+        const int codeColumn = f.reg->records().fieldIndex(QStringLiteral("PCarCode"));
+        auto other = f.t.openAnother();
+        // The number New showed is stored first, so that each draw of Save gives a new one.
+        other->insert(QStringLiteral("TPrivateCar"),
+            {{"PCarCode", f.reg->value(QStringLiteral("PCarCode")).toString()}, {"PCarMaker", "李四"}});
+        QStringList taken;
+        bool saving = false;
+        QObject::connect(&f.reg->records(), &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex&) {
+            if (!saving || from.row() != row || from.column() != codeColumn || taken.size() >= takes)
+                return;
+            const QString drawn = f.reg->records().value(row, QStringLiteral("PCarCode")).toString();
+            other->insert(QStringLiteral("TPrivateCar"), {{"PCarCode", drawn}, {"PCarMaker", "李四"}});
+            taken << drawn;
+        });
+        const int shownBefore = int(f.messages.shown().size());
+        saving = true;
+        QCOMPARE(f.reg->save(), saved);
+        saving = false;
+        QCOMPARE(taken.size(), takes);
+        QCOMPARE(f.count(), 1 + takes + (saved ? 1 : 0));
+        const QString code = f.reg->value(QStringLiteral("PCarCode")).toString();
+        if (saved) {
+            QCOMPARE(int(f.messages.shown().size()), shownBefore); // silently
+            QVERIFY(!f.reg->isEditing());
+            QCOMPARE(code, QStringLiteral("YC-20261212-%1").arg(takes + 2, 4, 10, QLatin1Char('0')));
+            QVERIFY(!taken.contains(code));
+        } else {
+            QVERIFY(f.reg->isEditing());
+            QCOMPARE(f.reg->value(QStringLiteral("PCarPlate")).toString(), QStringLiteral("沪B2"));
+            QVERIFY2(f.messages.lastText().startsWith(QStringLiteral("保存失败")), qPrintable(f.messages.lastText()));
+            QCOMPARE(
+                f.t.db()
+                    .scalar(QStringLiteral("SELECT count(*) FROM TPrivateCar WHERE PCarMaker = ?"), {QStringLiteral("Admin")})
+                    .toInt(),
+                0);
+        }
+    }
+
     // Navigation and Audit stay enabled in edit: looking at another record neither moves the
     // edit nor lets it be typed into, Save draws the number for the new record and checks it,
     // and Audit in edit saves first; a View from the search asks before dropping an edit.
