@@ -1,6 +1,9 @@
 // The car-use register on a large table: opening it (the operator's own records, newest first)
 // until the first packet is there, against a bare query fetching the same 30 rows; and the
 // search with a like-criterion, against the same statement run in a bare loop.
+// The income and expense register: saving a record with 200 lines (one transaction) against
+// a bare transaction inserting the same rows, and opening it on as many records against a bare
+// query for its first packet.
 // Usage: bench_register [rows]   (default 1,000,000)
 
 #include "bench/BenchSupport.h"
@@ -14,12 +17,15 @@
 #include "registers/model/RegisterCatalogue.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace lumeno;
 using namespace lumeno::db;
@@ -56,6 +62,39 @@ void fill(const QString& file, int rows)
     sqlite3_close(db);
 }
 
+void fillPayAndRec(const QString& file, int rows)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+        "INSERT INTO TPayAndRec (PrCode, PrDate, PrMaker, POrR, PrComp, PrType, PrResponsiDept, PrReason) "
+        "VALUES (?, ?, 'Admin', ?, ?, '费用报销', '财务部', '差旅')",
+        -1, &st, nullptr);
+    const char* partners[] = {"杭州电力工程有限公司", "苏州机电设备有限公司", "无锡自动化有限公司"};
+    char code[32], date[16];
+    for (int i = 1; i <= rows; ++i) {
+        std::snprintf(code, sizeof code, "SZ%08d", i);
+        std::snprintf(date, sizeof date, "20%02d-%02d-%02d", 20 + i % 7, 1 + i % 12, 1 + i % 28);
+        sqlite3_bind_text(st, 1, code, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, date, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, i % 2 ? "付款" : "收款", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 4, partners[i % 3], -1, SQLITE_STATIC);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -70,7 +109,9 @@ int main(int argc, char* argv[])
         AccountSet::createAccountSet(db);
     }
     fill(file, rows);
+    fillPayAndRec(file, rows);
     std::printf("TPrivateCar rows of the operator: %d\n", rows);
+    std::printf("TPayAndRec rows of the operator: %d\n", rows);
 
     Database db(ConnectionInfo::sqlite(file), &Schema::account());
     db.open();
@@ -145,5 +186,81 @@ int main(int argc, char* argv[])
     report(QStringLiteral("search with a like-criterion, all rows (median)"), searched / 1000.0, QStringLiteral("ms"));
     report(QStringLiteral("the same statement in a bare loop (median)"), bareSearch / 1000.0, QStringLiteral("ms"));
     ratio(QStringLiteral("search, all rows / bare loop"), searched, bareSearch, 1.5);
+
+    // The income and expense register: a record with 200 lines saved as the register saves it
+    // (number drawn again, record and lines in one transaction) ...
+    const forms::RegisterDescriptor& pr = registers::payAndRecRegister();
+    constexpr int kLines = 200;
+    session.YeWuDate = QDateTime(QDate(2026, 12, 12), QTime(9, 0));
+    std::vector<double> saves;
+    for (int run = 0; run < 9; ++run) {
+        forms::RegisterController reg(pr, db, session, messages, allowAll);
+        reg.open();
+        reg.newRecord();
+        reg.setValue(QStringLiteral("PrComp"), QStringLiteral("杭州电力工程有限公司"));
+        reg.setValue(QStringLiteral("PrType"), QStringLiteral("费用报销"));
+        reg.setValue(QStringLiteral("PrResponsiDept"), QStringLiteral("财务部"));
+        for (int l = 0; l < kLines; ++l) {
+            const int line = reg.addRow();
+            reg.lines().setValue(line, QStringLiteral("PrsSummary"), QStringLiteral("差旅费"));
+            reg.lines().setValue(line, QStringLiteral("PrsMoney"), 100.0 + l);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        if (!reg.save())
+            std::printf("save refused\n");
+        saves.push_back(double(timer.nsecsElapsed()) / 1000.0);
+    }
+    // ... against a bare transaction inserting the same record and lines.
+    std::vector<double> bareSaves;
+    for (int run = 0; run < 9; ++run) {
+        const QString code = QStringLiteral("BARE-%1").arg(run);
+        QElapsedTimer timer;
+        timer.start();
+        Transaction transaction(db);
+        QSqlQuery header(db.connection());
+        header.prepare(QStringLiteral("INSERT INTO TPayAndRec (PrCode, PrDate, PrMaker, POrR, PrComp, PrType, PrResponsiDept) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        for (const QVariant& v : QVariantList{code, QStringLiteral("2026-12-12"), QStringLiteral("Admin"), QStringLiteral("付款"),
+                 QStringLiteral("杭州电力工程有限公司"), QStringLiteral("费用报销"), QStringLiteral("财务部")})
+            header.addBindValue(v);
+        header.exec();
+        QSqlQuery line(db.connection());
+        line.prepare(QStringLiteral("INSERT INTO TPayAndRecs (PrCode, PrsSummary, PrsMoney) VALUES (?, ?, ?)"));
+        for (int l = 0; l < kLines; ++l) {
+            line.bindValue(0, code);
+            line.bindValue(1, QStringLiteral("差旅费"));
+            line.bindValue(2, 100.0 + l);
+            line.exec();
+        }
+        transaction.commit();
+        bareSaves.push_back(double(timer.nsecsElapsed()) / 1000.0);
+    }
+    report(QStringLiteral("income and expense: save a record with 200 lines (median)"), median(saves) / 1000.0,
+        QStringLiteral("ms"));
+    report(QStringLiteral("bare transaction inserting the same rows (median)"), median(bareSaves) / 1000.0, QStringLiteral("ms"));
+    ratio(QStringLiteral("save with 200 lines / bare transaction"), median(saves), median(bareSaves), 2.0);
+
+    // Opening it on the operator's records, until the first packet is there.
+    forms::RegisterController prWarmup(pr, db, session, messages, allowAll);
+    prWarmup.open();
+    const double prOpen = medianMicros(15, [&] {
+        forms::RegisterController reg(pr, db, session, messages, allowAll);
+        reg.open();
+    });
+    const double prBare = medianMicros(15, [&] {
+        QSqlQuery q(db.connection());
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT * FROM TPayAndRec WHERE PrMaker = ? ORDER BY PrCode DESC"));
+        q.addBindValue(QStringLiteral("Admin"));
+        q.exec();
+        const int columns = q.record().count();
+        for (int r = 0; r < 30 && q.next(); ++r)
+            for (int c = 0; c < columns; ++c)
+                q.value(c);
+    });
+    report(QStringLiteral("income and expense: open, first packet of 30 (median)"), prOpen, QStringLiteral("us"));
+    report(QStringLiteral("bare query, the same 30 rows (median)"), prBare, QStringLiteral("us"));
+    ratio(QStringLiteral("income and expense open / bare query"), prOpen, prBare, 3.0);
     return 0;
 }
