@@ -7,6 +7,7 @@
 #include "kernel/db/Database.h"
 #include "kernel/db/DbError.h"
 #include "kernel/db/RecordSet.h"
+#include "kernel/db/Schema.h"
 #include "kernel/forms/ListController.h"
 #include "kernel/session/Session.h"
 #include "masters/model/MasterLists.h"
@@ -18,6 +19,7 @@
 #include <QTest>
 
 using namespace lumeno;
+using forms::EditorSpec;
 using forms::ListController;
 using forms::ListEditController;
 
@@ -209,6 +211,97 @@ private Q_SLOTS:
         QCOMPARE(edit.value("TypeName").toString(), QStringLiteral("类01"));
         QCOMPARE(f.list.counterText(), QStringLiteral("记录总数：2 条"));
         QVERIFY(!edit.isEditing());
+    }
+
+    // Every editor of every sheet of the dialog, and the memo under a sheet, is stored: a
+    // distinct value typed into each is read back from its column after Save.
+    void everyEditorOfTheDialogIsStored_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("client") << "client";
+        QTest::newRow("supplier") << "supplier";
+        QTest::newRow("goods") << "goods";
+    }
+    void everyEditorOfTheDialogIsStored()
+    {
+        QFETCH(QString, which);
+        const forms::ListDescriptor d = which == u"goods" ? masters::goodsList()
+            : which == u"supplier"                        ? masters::supplierList()
+                                                          : masters::clientList();
+        Fixture f(d);
+        addType(f.t.db(), d.typeGroup, "01");
+        f.list.open();
+        ListEditController edit(f.list);
+        edit.show(ListEditController::Mode::New);
+        QVERIFY(edit.isEditing());
+        edit.setAutoCode(false);
+        edit.setValue(d.keyColumn, QStringLiteral("K-1"));
+        edit.chooseType(QStringLiteral("01"), QStringLiteral("类01"));
+        const db::Table* table = f.t.db().schema()->table(d.table);
+        QVERIFY(table);
+        QVariantMap typed;
+        int n = 0;
+        auto type = [&](const QString& column, const QVariant& value) {
+            edit.setValue(column, value);
+            typed.insert(column, value);
+        };
+        for (const forms::ListSheet& sheet : d.sheets) {
+            for (const EditorSpec& e : sheet.editors) {
+                if (e.column == d.keyColumn || e.column == d.typeColumn || !table->column(e.column))
+                    continue; // the code and the type were set above; TypeName shows the type
+                QVERIFY2(!edit.isReadOnly(e.column), qPrintable(e.column));
+                ++n;
+                switch (e.kind) {
+                case EditorSpec::Number:
+                    type(e.column, 100 + n);
+                    break;
+                case EditorSpec::Date:
+                    type(e.column, QDate(2021, 1, 1).addDays(n));
+                    break;
+                case EditorSpec::DateTime:
+                    type(e.column, QDateTime(QDate(2021, 1, 1).addDays(n), QTime(8, 30)));
+                    break;
+                case EditorSpec::Check:
+                    type(e.column, true);
+                    break;
+                case EditorSpec::Radio:
+                    type(e.column, e.items.isEmpty() ? QStringLiteral("值%1").arg(n) : e.items.last());
+                    break;
+                default:
+                    type(e.column, QStringLiteral("值%1").arg(n));
+                    break;
+                }
+            }
+            if (!sheet.memoColumn.isEmpty())
+                type(sheet.memoColumn, QStringLiteral("备注%1\n第二行").arg(++n));
+        }
+        QVERIFY(n > 20);
+        QVERIFY2(edit.save(), qPrintable(f.messages.lastText()));
+        for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
+            const QVariant stored = f.t.db().scalar(QStringLiteral("SELECT ") + it.key() + QStringLiteral(" FROM ") + d.table
+                    + QStringLiteral(" WHERE ") + d.keyColumn + QStringLiteral(" = ?"),
+                {QStringLiteral("K-1")});
+            const QVariant& want = it.value();
+            bool same = false;
+            switch (want.typeId()) {
+            case QMetaType::Int:
+                same = stored.toDouble() == want.toDouble();
+                break;
+            case QMetaType::Bool:
+                same = stored.toBool() == want.toBool();
+                break;
+            case QMetaType::QDate:
+                same = stored.toDate() == want.toDate();
+                break;
+            case QMetaType::QDateTime:
+                same = stored.toDateTime() == want.toDateTime();
+                break;
+            default:
+                same = stored.toString() == want.toString();
+                break;
+            }
+            QVERIFY2(same, qPrintable(QStringLiteral("%1: %2 stored as %3").arg(it.key(), want.toString(), stored.toString())));
+        }
     }
 
     void editKeepsTheCodeAndRefusesATakenName()
