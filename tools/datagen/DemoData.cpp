@@ -139,8 +139,9 @@ qint64 addRegisterRows(Database& db, int rows, QRandomGenerator& rng, const QDat
     Transaction tx(db);
     RowInserter car(db, QStringLiteral("TPrivateCar"),
         {"PCarCode", "PCarDate", "PCarMaker", "PCarType", "PCarDept", "PCarDestination", "PCarPlate"});
-    RowInserter send(
-        db, QStringLiteral("TSend"), {"SendCode", "SendDate", "SendMaker", "SendType", "SendComp", "SendGoods", "SendNumber"});
+    RowInserter send(db, QStringLiteral("TSend"),
+        {"SendCode", "SendDate", "SendMaker", "SendType", "SendComp", "SendGoods", "SendNumber", "SendNo", "SendJjComp",
+            "SendJjCountry", "SendSjComp", "SendSjPerson", "SendSjCountry"});
     RowInserter check(db, QStringLiteral("TCheck"),
         {"PjACode", "PjDate", "PjMaker", "PjType", "PjMoney", "PjUse", "PjFkComp", "PjFkBank", "PjSkComp", "PjSkBank"});
     RowInserter letter(
@@ -154,14 +155,14 @@ qint64 addRegisterRows(Database& db, int rows, QRandomGenerator& rng, const QDat
         db, QStringLiteral("TPayAndRec"), {"PrCode", "PrDate", "PrMaker", "POrR", "PrComp", "PrResponsiDept", "PrReason"});
     RowInserter payRecLine(db, QStringLiteral("TPayAndRecs"), {"PrCode", "PrsSummary", "PrsMoney"});
     RowInserter leave(db, QStringLiteral("TLeave"),
-        {"LCode", "LDate", "LMaker", "LType", "LName", "LDept", "LBeginTime", "LEndTime", "LDayAmount"});
+        {"LCode", "LDate", "LMaker", "LType", "LName", "LDept", "LBeginTime", "LEndTime", "LDayAmount", "LCardID", "LSubject"});
     RowInserter travel(db, QStringLiteral("TTravel"),
-        {"TCode", "TDate", "TMaker", "TType", "TName", "TDept", "TBeginTime", "TEndTime", "TDayAmount"});
-    RowInserter stock(db, QStringLiteral("TStockList"), {"SlCode", "SlDate", "SlMaker", "SlType", "SlDept"});
+        {"TCode", "TDate", "TMaker", "TType", "TName", "TDept", "TBeginTime", "TEndTime", "TDayAmount", "TCardID", "TSubject"});
+    RowInserter stock(db, QStringLiteral("TStockList"), {"SlCode", "SlDate", "SlMaker", "SlType", "SlDept", "SlRequiredDate"});
     RowInserter stockLine(
         db, QStringLiteral("TStockLists"), {"SlCode", "SlsGoodsName", "SlsGoodsUnits", "SlsAmount", "SlsPrice", "SlsMoney"});
     RowInserter sample(db, QStringLiteral("TSample"),
-        {"SpCode", "SpDate", "SpMaker", "SpComp", "SpGoodsName", "SpAmount", "SpPrice", "SpMoney"});
+        {"SpCode", "SpDate", "SpMaker", "SpComp", "SpGoodsName", "SpAmount", "SpPrice", "SpMoney", "SpType", "SpRequiredDate"});
     RowInserter writeOff(db, QStringLiteral("TWriteOffsBill"),
         {"WobACode", "WobDate", "WobMaker", "WobSCode", "WobType", "WobComp", "WobBillDate", "WobBillDeliveryDate", "WobBillType",
             "WobBillOperation", "WobBillEstate", "WobWriteOffs", "WobWriteOffsDate", "WobCloseMen", "WobCloseDate"});
@@ -175,7 +176,8 @@ qint64 addRegisterRows(Database& db, int rows, QRandomGenerator& rng, const QDat
         car.run({docCode("DYC", car0 + i), date, admin, QStringLiteral("公务用车"), dept, pick(kCities, i),
             QStringLiteral("沪A%1").arg(10000 + i % 89999)});
         send.run({docCode("DJS", send0 + i), date, admin, QStringLiteral("样品"), QStringLiteral("顺丰速运"),
-            QStringLiteral("样品%1").arg(i), 1 + i % 5});
+            QStringLiteral("样品%1").arg(i), 1 + i % 5, QStringLiteral("SF%1").arg(7100000 + i), QStringLiteral("本公司"),
+            QStringLiteral("中国"), company, person, QStringLiteral("中国")});
         check.run({docCode("DPJ", check0 + i), date, admin, QStringLiteral("转账支票"), money, pick(kUses, i),
             QStringLiteral("青岚机电设备有限公司"), pick(kBanks, i), company, pick(kBanks, i + 1)});
         letter.run({docCode("DLL", letter0 + i), date, admin, QStringLiteral("内部函件"), dept,
@@ -197,19 +199,20 @@ qint64 addRegisterRows(Database& db, int rows, QRandomGenerator& rng, const QDat
             payRecLine.run({payRecCode, pick(kUses, i + l), double(100 + rng.bounded(50000)) / 10.0});
         const QDateTime from(date.addDays(1), QTime(8, 30));
         const int days = 1 + int(i % 4);
+        const QString cardId = QStringLiteral("QL%1").arg(card0 + i, 5, 10, QChar(u'0'));
         leave.run({docCode("DQJ", leave0 + i), date, admin, QStringLiteral("年假"), person, dept, from,
-            from.addDays(days - 1).addSecs(9 * 3600), double(days)});
+            from.addDays(days - 1).addSecs(9 * 3600), double(days), cardId, QStringLiteral("探亲")});
         travel.run({docCode("DCC", travel0 + i), date, admin, QStringLiteral("客户拜访"), person, dept, from,
-            from.addDays(days - 1).addSecs(9 * 3600), double(days)});
+            from.addDays(days - 1).addSecs(9 * 3600), double(days), cardId, QString(QStringLiteral("拜访") + company)});
         const QString stockCode = docCode("DSG", stock0 + i);
-        stock.run({stockCode, date, admin, QStringLiteral("生产物料"), QStringLiteral("生产部")});
+        stock.run({stockCode, date, admin, QStringLiteral("生产物料"), QStringLiteral("生产部"), date.addDays(14)});
         for (int l = 1; l <= 3; ++l) {
             const double amount = 5.0 * l, price = double(100 + rng.bounded(5000)) / 10.0;
             stockLine.run({stockCode, pick(kMaterials, i + l), QStringLiteral("件"), amount, price, amount * price});
         }
         const double samplePrice = double(1000 + rng.bounded(20000)) / 10.0;
         sample.run({docCode("DYP", sample0 + i), date, admin, company, QStringLiteral("控制柜样品"), 2.0, samplePrice,
-            2.0 * samplePrice});
+            2.0 * samplePrice, QStringLiteral("打样"), date.addDays(20)});
         // open, written off and closed registrations by turns
         const int stage = int(i % 3);
         const QVariant noDate(QMetaType::fromType<QDate>());
