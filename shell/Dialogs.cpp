@@ -84,6 +84,7 @@ bool PasswordDialog::confirm()
 AboutBox::AboutBox(AppContext& context, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAboutUs"));
+    setProperty("lumenoOwnsF1", true); // F1 reveals the hidden items here, it opens no help
     setWindowTitle(QStringLiteral("关于我们"));
     setModal(true);
     auto* picture = new QLabel(this);

@@ -1,7 +1,10 @@
 #include "shell/MainWindow.h"
 
 #include "kernel/db/DbError.h"
+#include "shell/HelpWindow.h"
 #include "shell/model/DataModule.h"
+#include "shell/model/HelpTopics.h"
+#include "shell/model/Welcome.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -38,7 +42,148 @@ MainWindow::MainWindow(AppContext& context, const FormRegistry& registry, QWidge
     buildStatusBar();
     auto* reveal = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F12), this);
     connect(reveal, &QShortcut::activated, this, &MainWindow::revealAppSettings);
+    // F1 anywhere in the program, also in dialogs and before the login
+    qApp->installEventFilter(this);
     resize(1280, 800);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1
+        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        // a window with its own use of F1 keeps it (the about box)
+        const QWidget* window = QApplication::activeWindow();
+        const auto* receiver = qobject_cast<QWidget*>(watched);
+        if (!window || window->property("lumenoOwnsF1").toBool() || window == m_help
+            || (receiver && receiver->window()->property("lumenoOwnsF1").toBool()))
+            return QMainWindow::eventFilter(watched, event);
+        showHelp(helpAnchorInFront());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QString MainWindow::helpAnchorInFront() const
+{
+    QWidget* from = QApplication::focusWidget();
+    if (!from)
+        from = QApplication::activeWindow();
+    // a dialog in front speaks for itself, wherever the focus was left
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && (!from || from->window() != modal))
+        from = modal;
+    // the focus, then its parents up to its window and that window's parents
+    for (QWidget* w = from; w; w = w->parentWidget()) {
+        if (w == this)
+            break;
+        if (const QString anchor = helpAnchor(w->objectName()); !anchor.isEmpty())
+            return anchor;
+    }
+    // a dialog a command opened
+    if (QApplication::activeModalWidget() && !m_running.isEmpty())
+        if (const QString anchor = helpAnchor(m_running.last()); !anchor.isEmpty())
+            return anchor;
+    if (m_centre->currentWidget() == m_tabs && m_tabs && m_tabs->currentWidget())
+        if (const QString anchor = helpAnchor(m_tabs->currentWidget()->objectName()); !anchor.isEmpty())
+            return anchor;
+    if (!m_context.session.CurOperatorName.isEmpty() || isVisible())
+        return defaultHelpAnchor();
+    return helpAnchor(QStringLiteral("frmLogin"));
+}
+
+HelpWindow* MainWindow::helpWindow() const
+{
+    return m_help;
+}
+
+void MainWindow::showHelp(const QString& anchor)
+{
+    if (!m_help) {
+        QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+        m_help = new HelpWindow(shippedHelpDocument(), m_helpFile, parent);
+        m_help->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+    m_help->showTopic(anchor);
+}
+
+bool MainWindow::runCommand(const QString& objectName)
+{
+    for (const Command& c : mainCommands())
+        if (c.objectName == objectName) {
+            if (const QAction* a = m_actions.value(objectName); a && !a->isEnabled())
+                return false;
+            run(c);
+            return true;
+        }
+    return false;
+}
+
+void MainWindow::buildWelcome()
+{
+    m_welcome = new QFrame(m_clientPanel);
+    m_welcome->setObjectName(QStringLiteral("frmWelcome"));
+    m_welcome->setFrameShape(QFrame::StyledPanel);
+    m_welcome->setMaximumWidth(720);
+    m_welcome->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(m_welcome);
+    layout->setContentsMargins(28, 20, 28, 20);
+    auto* title = new QLabel(QStringLiteral("<h2>欢迎使用</h2>"), m_welcome);
+    title->setObjectName(QStringLiteral("lblWelcomeTitle"));
+    layout->addWidget(title);
+    auto* intro = new QLabel(QStringLiteral("这是一个新的帐套。开始做报价之前，请按下面的顺序把基础资料准备好；"
+                                            "点击每一项即可打开相应的窗口。按 F1 可随时查看当前窗口的帮助。"),
+        m_welcome);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    int n = 0;
+    for (const WelcomeStep& step : welcomeSteps()) {
+        auto* row = new QHBoxLayout;
+        auto* link = new QLabel(QStringLiteral("%1. <a href=\"%2\">%3</a>").arg(++n).arg(step.command, step.caption), m_welcome);
+        link->setObjectName(QStringLiteral("lnkWelcome") + step.command);
+        link->setMinimumWidth(130);
+        link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        connect(link, &QLabel::linkActivated, this, [this](const QString& command) { runCommand(command); });
+        auto* text = new QLabel(step.explanation, m_welcome);
+        text->setWordWrap(true);
+        row->addWidget(link, 0, Qt::AlignTop);
+        row->addWidget(text, 1);
+        layout->addLayout(row);
+    }
+    auto* closing
+        = new QLabel(QStringLiteral("填好企业名称后这里不再显示；也可以在“帐套属性”中取消“显示首次使用向导”。"), m_welcome);
+    closing->setWordWrap(true);
+    layout->addWidget(closing);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* help = new QPushButton(QStringLiteral("查看帮助"), m_welcome);
+    help->setObjectName(QStringLiteral("btnWelcomeHelp"));
+    connect(help, &QPushButton::clicked, this, [this] { showHelp(QStringLiteral("welcome")); });
+    auto* dismiss = new QPushButton(QStringLiteral("不再显示"), m_welcome);
+    dismiss->setObjectName(QStringLiteral("btnWelcomeDismiss"));
+    connect(dismiss, &QPushButton::clicked, this, [this] {
+        if (!dismissWelcome(m_context.db()))
+            m_context.messages.warning(QStringLiteral("没能保存“显示首次使用向导”的设置，下次登录时仍会显示。"));
+        m_welcome->hide();
+    });
+    buttons->addWidget(help);
+    buttons->addWidget(dismiss);
+    layout->addLayout(buttons);
+    m_welcome->hide();
+}
+
+void MainWindow::refreshWelcome()
+{
+    if (!m_welcome)
+        return;
+    bool wanted = false;
+    try {
+        wanted = welcomeWanted(m_context.db());
+    } catch (...) {
+        wanted = false;
+    }
+    m_welcome->setVisible(wanted);
 }
 
 QAction* MainWindow::actionFor(const Command& command, QObject* parent)
@@ -162,6 +307,13 @@ void MainWindow::buildNavigation()
     contact->setFrameShadow(QFrame::Raised);
     auto* panelLayout = new QVBoxLayout(m_clientPanel);
     panelLayout->addStretch();
+    buildWelcome();
+    auto* welcomeRow = new QHBoxLayout;
+    welcomeRow->addStretch();
+    welcomeRow->addWidget(m_welcome, 3);
+    welcomeRow->addStretch();
+    panelLayout->addLayout(welcomeRow);
+    panelLayout->addStretch();
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(contact);
@@ -224,6 +376,7 @@ void MainWindow::prepareShow()
     }
     if (closed)
         toggleNavigation();
+    refreshWelcome();
 }
 
 bool MainWindow::isNavigationVisible() const
@@ -241,12 +394,17 @@ void MainWindow::toggleNavigation()
 
 void MainWindow::run(const Command& command)
 {
-    if (command.target == u"toggleNavigation") {
-        toggleNavigation();
-        return;
-    }
     if (command.target == u"exit") {
         close();
+        return;
+    }
+    // what the command set up may have finished the first-use steps
+    struct Refresh {
+        MainWindow* window;
+        ~Refresh() { window->refreshWelcome(); }
+    } refresh{this};
+    if (command.target == u"toggleNavigation") {
+        toggleNavigation();
         return;
     }
     try {
@@ -268,8 +426,15 @@ void MainWindow::run(const Command& command)
             return;
         }
         QString argument;
-        if (const FormRegistry::Action* action = m_registry.action(command.target, &argument))
+        if (const FormRegistry::Action* action = m_registry.action(command.target, &argument)) {
+            // F1 in the dialog the action opens finds its page by the command's target
+            m_running << command.target;
+            struct Pop {
+                QStringList& running;
+                ~Pop() { running.removeLast(); }
+            } pop{m_running};
             (*action)(m_context, argument);
+        }
     } catch (const db::DbError& e) {
         m_context.messages.error(e.message());
     }
@@ -329,6 +494,7 @@ void MainWindow::closeTab(int index)
         QTabWidget* container = m_tabs;
         m_tabs = nullptr;
         m_centre->setCurrentWidget(m_clientPanel);
+        refreshWelcome();
         m_centre->removeWidget(container);
         container->deleteLater();
     }
@@ -352,6 +518,7 @@ void MainWindow::closeAllTabs()
     if (QTabWidget* container = m_tabs) {
         m_tabs = nullptr;
         m_centre->setCurrentWidget(m_clientPanel);
+        refreshWelcome();
         m_centre->removeWidget(container);
         delete container;
     }

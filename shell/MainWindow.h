@@ -10,6 +10,7 @@
 #include <QPointer>
 
 class QDateTimeEdit;
+class QFrame;
 class QLabel;
 class QListWidget;
 class QStackedWidget;
@@ -18,6 +19,8 @@ class QToolBox;
 class QToolButton;
 
 namespace lumeno::shell {
+
+class HelpWindow;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -48,13 +51,31 @@ public:
     void hideAppSettings();
 
     QAction* commandAction(const QString& objectName) const { return m_actions.value(objectName); }
+    // Runs the main command of that object name as its menu item, toolbar button or navigation
+    // item would; false when there is none.
+    bool runCommand(const QString& objectName);
+
+    // F1: the help page of the form in front (the dialog a command opened, the current tab, or
+    // the window the focus is in), in the one help window.
+    void showHelp(const QString& anchor);
+    QString helpAnchorInFront() const;
+    HelpWindow* helpWindow() const;
+    void setHelpFile(const QString& path) { m_helpFile = path; }
+
+    // The first-use welcome in the empty tab area: shown while the account set wants it.
+    void refreshWelcome();
+    QFrame* welcome() const { return m_welcome; }
     QDateTimeEdit* businessDatePicker() const { return m_date; }
     QLabel* operatorLabel() const { return m_operator; }
 
 Q_SIGNALS:
     void changeOperatorRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void buildWelcome();
     void buildMenus();
     void buildToolbar();
     void buildNavigation();
@@ -74,6 +95,10 @@ private:
     QLabel* m_path = nullptr;
     QLabel* m_clock = nullptr;
     QDateTimeEdit* m_date = nullptr;
+    QFrame* m_welcome = nullptr;
+    QPointer<HelpWindow> m_help;
+    QString m_helpFile;
+    QStringList m_running; // targets of the commands whose dialogs are open, innermost last
 };
 
 } // namespace lumeno::shell

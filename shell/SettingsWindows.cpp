@@ -31,6 +31,7 @@ const QList<AccountSetting>& accountSettings()
     static const QList<AccountSetting> settings = {
         {"全局设置", "S01QP001", "以“成套设备模式”运作", AccountSetting::Check, true},
         {"全局设置", "S01QP002", "默认关闭导航栏", AccountSetting::Check},
+        {"全局设置", "S01QP005", "显示首次使用向导", AccountSetting::Check},
         {"全局设置", "F02QP001", "收支登记启用签名模式", AccountSetting::Check, true},
         {"全局设置", "C01QP001", "允许随时修改往来名称", AccountSetting::Check},
         {"全局设置", "C01QP002", "强制为往来分配专管操作员", AccountSetting::Check},

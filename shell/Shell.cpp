@@ -103,6 +103,7 @@ bool Shell::start(int splashMs)
         wait.exec();
     }
     m_main = new MainWindow(m_context, m_registry);
+    m_main->setHelpFile(m_home.helpFile());
     m_context.mainWindow = m_main;
     connect(m_main, &MainWindow::changeOperatorRequested, this, &Shell::changeOperator);
 

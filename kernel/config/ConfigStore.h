@@ -44,6 +44,7 @@ inline constexpr const char* kSetMode = "S01QP001"; // 以“成套设备模式�
 inline constexpr const char* kCloseNavBar = "S01QP002"; // 默认关闭导航栏
 inline constexpr const char* kFeedbackAddress = "S01QP003"; // 意见反馈地址 (a mail address or a link)
 inline constexpr const char* kHomePageAddress = "S01QP004"; // 访问主页地址
+inline constexpr const char* kShowWelcome = "S01QP005"; // 显示首次使用向导
 inline constexpr const char* kPayAndRecSign = "F02QP001"; // 收支登记启用签名模式
 inline constexpr const char* kEditPartnerName = "C01QP001"; // 允许随时修改往来名称
 inline constexpr const char* kPartnerNeedsOperator = "C01QP002"; // 强制为往来分配专管操作员

@@ -5,6 +5,7 @@
 #include "kernel/exchange/Workbook.h"
 #include "kernel/forms/ui/ProgressDialog.h"
 #include "kernel/session/Messages.h"
+#include "kernel/ui/HelpRequest.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -50,6 +51,7 @@ ImportWindow::ImportWindow(WindowContext context, std::unique_ptr<exchange::Impo
     quit->setObjectName(QStringLiteral("btnQuit"));
     connect(import, &QPushButton::clicked, this, &ImportWindow::importRows);
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [this] { ui::requestHelp(this); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(sheetRow);

@@ -3,6 +3,7 @@
 #include "kernel/db/DbError.h"
 #include "kernel/session/Messages.h"
 #include "kernel/ui/Accelerators.h"
+#include "kernel/ui/HelpRequest.h"
 #include "kernel/ui/RotatingTips.h"
 #include "masters/model/TypeEditor.h"
 
@@ -67,7 +68,8 @@ TypeDialog::TypeDialog(windows::WindowContext context, const QString& group, boo
     QAction* select = add(QStringLiteral("选择 &C"), "btnSelect", "dialog-ok");
     select->setVisible(selectable);
     connect(select, &QAction::triggered, this, [this] { m_editor->select(); });
-    add(QStringLiteral("帮助 &H"), "btnHelp", "help-contents");
+    connect(
+        add(QStringLiteral("帮助 &H"), "btnHelp", "help-contents"), &QAction::triggered, this, [this] { ui::requestHelp(this); });
     connect(add(QStringLiteral("关闭 &C"), "btnClose", "window-close"), &QAction::triggered, this, &TypeDialog::reject);
 
     m_tree = new QTreeWidget(this);

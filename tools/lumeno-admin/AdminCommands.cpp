@@ -1,5 +1,6 @@
 #include "tools/lumeno-admin/AdminCommands.h"
 
+#include "kernel/config/ConfigStore.h"
 #include "kernel/db/AccountSet.h"
 #include "kernel/db/Database.h"
 #include "kernel/db/DbError.h"
@@ -288,6 +289,8 @@ int demoData(const Options& o, QTextStream& out)
         out << line << " (" << timer.elapsed() / 1000.0 << " s)\n";
         out.flush();
     });
+    // an account set full of data is no longer new: its main window shows no first-use steps
+    config::SetConfigValue(db, QString::fromLatin1(config::codes::kShowWelcome), false);
     out << "added " << c.goods << " goods, " << c.clients << " partners, " << c.quotes << " quotes and contracts with " << c.lines
         << " lines, " << c.registers << " register rows in " << timer.elapsed() / 1000.0 << " s\n";
     return 0;
