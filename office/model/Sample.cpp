@@ -82,6 +82,8 @@ RegisterDescriptor build()
     d.searchExportFileName = QStringLiteral("样品需求查询结果");
     d.searchReportDataset = QStringLiteral("样品需求查询结果");
     d.searchCriteria = columns({"SpComp", "SpGoodsName", "SpGoodsCode", "SpGoodsSpec", "SpType", "SpGoodsModel", "SpMaker"});
+    // the partner criterion is captioned as the search shows it, with the partner chooser
+    d.criterionEditors.insert(QStringLiteral("SpComp"), editor("SpComp", "对方单位：", K::Combo, K::Partners));
     d.enterCriterion = QStringLiteral("SpComp");
     d.enterCriteria = columns({"SpType", "SpMaker", "SpGoodsName", "SpGoodsCode", "SpGoodsSpec", "SpGoodsModel"});
     return d;

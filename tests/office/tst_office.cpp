@@ -349,6 +349,7 @@ private Q_SLOTS:
         QCOMPARE(reg.value(QStringLiteral("SpGoodsModel")).toString(), QStringLiteral("KZG-2"));
         QCOMPARE(reg.value(QStringLiteral("SpGoodsUnits")).toString(), QStringLiteral("面"));
         QVERIFY(!office::sampleRegister().hasFind);
+        QCOMPARE(office::sampleRegister().criterionEditors.value(QStringLiteral("SpComp")).caption, QStringLiteral("对方单位："));
     }
 
     // Cards and labels: no number or maker; Delete without a record says so, a row with an
