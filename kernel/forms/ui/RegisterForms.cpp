@@ -273,7 +273,8 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
             ++row;
             continue;
         }
-        form->addWidget(new QLabel(spec.caption, page), row, col * 2);
+        // a check box carries its caption itself
+        form->addWidget(new QLabel(spec.kind == EditorSpec::Check ? QString() : spec.caption, page), row, col * 2);
         form->addWidget(w, row, col * 2 + 1);
         if (++col == 3)
             ++row, col = 0;
