@@ -1,5 +1,7 @@
 #include "registers/model/RegisterCatalogue.h"
 
+#include "registers/model/DescriptorParts.h"
+
 namespace lumeno::registers {
 
 using forms::ChooserSpec;
@@ -9,12 +11,7 @@ using forms::RegisterDescriptor;
 
 namespace {
 
-EditorSpec editor(const char* column, const char* caption, EditorSpec::Kind kind = EditorSpec::Text,
-    EditorSpec::List list = EditorSpec::NoList, const char* listType = "", const char* format = "")
-{
-    return EditorSpec{QString::fromLatin1(column), QString::fromUtf8(caption), kind, list, QString::fromUtf8(listType), false,
-        QString::fromLatin1(format)};
-}
+using parts::editor;
 
 RegisterDescriptor build()
 {
