@@ -301,6 +301,26 @@ QStringList Database::addMissingColumns()
                     qPrintable(driverText(q.lastError())));
         }
     }
+    // The indexes described since (a list ordered by another column); one whose columns are
+    // still missing, or a unique one the rows contradict, stays missing.
+    QSet<QString> indexes;
+    for (const QString& name : indexNames())
+        indexes.insert(name.toLower());
+    for (const Table& table : m_schema->tables()) {
+        if (!present.contains(table.name.toLower()))
+            continue;
+        const QStringList statements = dialect().createIndexes(table);
+        for (qsizetype i = 0; i < table.indexes.size() && i < statements.size(); ++i) {
+            if (indexes.contains(table.indexes.at(i).name.toLower()))
+                continue;
+            QSqlQuery q(connection());
+            if (q.exec(statements.at(i)))
+                added << table.indexes.at(i).name;
+            else
+                qWarning(
+                    "cannot add the index %s: %s", qPrintable(table.indexes.at(i).name), qPrintable(driverText(q.lastError())));
+        }
+    }
     return added;
 }
 

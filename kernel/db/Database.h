@@ -93,9 +93,9 @@ public:
     // Live structure, for checks: table names and column names as the engine reports them.
     QStringList tableNames() const;
     QStringList columnNames(const QString& table) const;
-    // Adds the described tables and columns that the database lacks (an account set made by an
-    // earlier version; the login does it); returns "table" or "table.column" of each added. Adds
-    // nothing it cannot.
+    // Adds the described tables, columns and indexes that the database lacks (an account set
+    // made by an earlier version; the login does it); returns "table", "table.column" or the
+    // index name of each added. Adds nothing it cannot.
     QStringList addMissingColumns();
     QStringList indexNames() const;
 

@@ -7,7 +7,7 @@
 #include "kernel/db/Query.h"
 #include "kernel/db/SqlDialect.h"
 
-#include <algorithm>
+#include <QStringList>
 
 namespace lumeno::numbering {
 
@@ -18,6 +18,8 @@ using db::Query;
 namespace {
 
 constexpr int kDefaultGoodsCodeLength = 5;
+// Serials of more digits (leading zeros aside) would not fit a 64-bit integer on every engine.
+constexpr int kMaxSerialDigits = 18;
 
 QString text(const QVariant& v)
 {
@@ -51,12 +53,16 @@ bool readRule(Database& db, TkxRecNo& rule, const QString& where, const QVariant
 }
 
 // The highest serial among the rule's numbers (all of the table's, or those that contain the
-// second prefix); a number whose tail is not an integer counts as 0.
+// second prefix). The index on the serial expression hands the numbers over from the highest
+// serial down, so the first one that matches is the answer; without the index the same
+// statement is still right, only slower.
 qint64 highestSerial(Database& db, const TkxRecNo& rule, const QString& origin, bool containingPrefix2)
 {
     // Names read from DicBill reach the statement only as the description spells them.
     const QString table = config::schemaTable(db, rule.BillTableName, origin);
     const QString field = config::schemaColumn(db, table, rule.BillRecNoField, origin);
+    if (!db.inTransaction())
+        ensureSerialIndex(db, table, field);
     QString sql = QStringLiteral("SELECT ") + field + QStringLiteral(" FROM ") + table;
     QVariantList values;
     if (containingPrefix2) {
@@ -65,13 +71,21 @@ qint64 highestSerial(Database& db, const TkxRecNo& rule, const QString& origin, 
     } else {
         sql += QStringLiteral(" WHERE ") + field + QStringLiteral(" IS NOT NULL");
     }
+    sql += QStringLiteral(" ORDER BY ") + serialExpression(db.engine(), field) + QStringLiteral(" DESC") + db.dialect().limit(1);
     Query q(db, sql);
     q.setForwardOnly(true);
     q.bindAll(values).exec();
-    qint64 highest = 0;
-    while (q.next())
-        highest = std::max(highest, BillSerial(text(q.value(0))));
-    return highest;
+    return q.next() ? BillSerial(text(q.value(0))) : 0;
+}
+
+bool isSerialDigits(QStringView tail)
+{
+    if (tail.isEmpty())
+        return false;
+    for (QChar ch : tail)
+        if (ch < u'0' || ch > u'9')
+            return false;
+    return true;
 }
 
 QString padded(qint64 value, int digits)
@@ -94,12 +108,82 @@ QString BillDatePart(int kind, const QDate& date)
 
 qint64 BillSerial(const QString& number, bool* ok)
 {
-    const QString tail = number.mid(number.lastIndexOf(u'-') + 1);
-    bool converted = false;
-    const qint64 serial = tail.toLongLong(&converted, 10);
+    // The same rule as serialExpression: the two must agree on every text, or the draw that
+    // the index serves would stop at another number than the highest.
+    QStringView tail = QStringView(number).mid(number.lastIndexOf(u'-') + 1);
+    while (!tail.isEmpty() && tail.front() == u' ')
+        tail = tail.mid(1);
+    while (!tail.isEmpty() && tail.back() == u' ')
+        tail.chop(1);
+    QStringView significant = tail;
+    while (!significant.isEmpty() && significant.front() == u'0')
+        significant = significant.mid(1);
+    const bool converted = isSerialDigits(tail) && significant.size() <= kMaxSerialDigits;
     if (ok)
         *ok = converted;
-    return converted ? serial : 0;
+    return converted ? significant.toLongLong() : 0;
+}
+
+QString serialExpression(db::Engine engine, const QString& field)
+{
+    if (engine == db::Engine::PostgreSQL) {
+        const QString tail = QStringLiteral("btrim(substring(%1 from '[^-]*$'), ' ')").arg(field);
+        return QStringLiteral("(CASE WHEN %1 ~ '^[0-9]+$' AND length(ltrim(%1, '0')) <= %2 THEN CAST(%1 AS bigint) ELSE 0 END)")
+            .arg(tail)
+            .arg(kMaxSerialDigits);
+    }
+    // rtrim() with every character of the text but "-" cuts the text back to its last "-".
+    const QString tail = QStringLiteral("trim(substr(%1, length(rtrim(%1, replace(%1, '-', ''))) + 1))").arg(field);
+    return QStringLiteral("(CASE WHEN %1 <> '' AND %1 NOT GLOB '*[^0-9]*' AND length(ltrim(%1, '0')) <= %2"
+                          " THEN CAST(%1 AS INTEGER) ELSE 0 END)")
+        .arg(tail)
+        .arg(kMaxSerialDigits);
+}
+
+QString serialIndexName(const QString& table, const QString& field)
+{
+    return QStringLiteral("ix_") + table + u'_' + field + QStringLiteral("_serial");
+}
+
+bool ensureSerialIndex(Database& db, const QString& table, const QString& field)
+{
+    const QString name = serialIndexName(table, field);
+    if (db.indexNames().contains(name, Qt::CaseInsensitive))
+        return false;
+    try {
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + name + QStringLiteral(" ON ") + table + QStringLiteral(" (")
+            + serialExpression(db.engine(), field) + u')');
+    } catch (const DbError& e) {
+        // Another workstation may be creating it, or this login may not own the table: the
+        // draw stays right without it.
+        qWarning("cannot create the index %s: %s", qPrintable(name), qPrintable(e.message()));
+        return false;
+    }
+    return true;
+}
+
+QStringList ensureSerialIndexes(Database& db)
+{
+    QList<QPair<QString, QString>> pairs;
+    {
+        Query q(db, QStringLiteral("SELECT DISTINCT BillTableName, BillRecNoField FROM DicBill"));
+        q.setForwardOnly(true);
+        q.exec();
+        while (q.next())
+            pairs.append({text(q.value(0)), text(q.value(1))});
+    }
+    QStringList created;
+    for (const auto& [tableName, fieldName] : std::as_const(pairs)) {
+        try {
+            const QString table = config::schemaTable(db, tableName, QStringLiteral("numbering rules (DicBill)"));
+            const QString field = config::schemaColumn(db, table, fieldName, QStringLiteral("numbering rules (DicBill)"));
+            if (ensureSerialIndex(db, table, field))
+                created << serialIndexName(table, field);
+        } catch (const DbError& e) {
+            qWarning("%s", qPrintable(e.message())); // the draw of that rule reports it
+        }
+    }
+    return created;
 }
 
 QString ComposeBillNo(const TkxRecNo& rule, qint64 highest)

@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QString>
 
+#include "kernel/db/SqlDialect.h"
+
 namespace lumeno::db {
 class Database;
 }
@@ -40,9 +42,23 @@ QString MakeGoodsCode(db::Database& db, const QString& prefix, const QString& ta
 // The date part of a kind (0 none, 1 yyyy-mm-dd, 2 yyyymmdd, 3 yy-mm-dd, 4 yymmdd,
 // 5 yyyy-mm, 6 yyyymm, 7 yy-mm, 8 yymm; any other kind none). Empty for an invalid date.
 QString BillDatePart(int kind, const QDate& date);
-// The serial of a stored number: the text after its last "-" (the whole number without one)
-// as an integer; `ok` false (and 0) when that text is not an integer.
+// The serial of a stored number: the text after its last "-" (the whole number without one),
+// blanks around it aside, when it is digits only and has at most 18 digits after its leading
+// zeros; otherwise 0, with `ok` false. Signs, inner blanks and other digits than 0-9 make it
+// not a serial.
 qint64 BillSerial(const QString& number, bool* ok = nullptr);
+// BillSerial of the column `field` written as an SQL expression of the engine: the draws order
+// by it and the serial indexes are built on it, so both must take this one text.
+QString serialExpression(db::Engine engine, const QString& field);
+// The name of the serial index of a numbered column.
+QString serialIndexName(const QString& table, const QString& field);
+// Creates the serial index of `table`.`field` (names as the schema spells them) when the
+// account set lacks it; true when it was created. A failure is logged, not thrown: draws stay
+// right without it, only slower. Not inside a transaction (PostgreSQL would abort it).
+bool ensureSerialIndex(db::Database& db, const QString& table, const QString& field);
+// The serial indexes of every numbered column DicBill names (names the schema does not know
+// are skipped); the names of those created. Run when an account set is opened for work.
+QStringList ensureSerialIndexes(db::Database& db);
 // A number of the rule with the serial highest + 1: prefix 1, "-" prefix 2 (prefix 2 alone
 // when prefix 1 is empty), "-" date part when there is one, "-" serial padded with zeros to
 // BillNumLenght digits (never cut). The separators are written even after an empty prefix.

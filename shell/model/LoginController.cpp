@@ -5,6 +5,7 @@
 #include "kernel/db/DbError.h"
 #include "kernel/db/Query.h"
 #include "kernel/db/Schema.h"
+#include "kernel/numbering/BillNumbering.h"
 
 #include <QRandomGenerator>
 
@@ -120,6 +121,8 @@ LoginController::Result LoginController::login(const QString& linkCode, const QS
         }
         // an account set made by an earlier version gets the columns added since
         db->addMissingColumns();
+        // the indexes the drawing of document numbers walks
+        numbering::ensureSerialIndexes(*db);
         m_db = std::move(db);
         m_openKey = key;
     }

@@ -6,6 +6,7 @@
 #include "kernel/db/DbError.h"
 #include "kernel/db/Query.h"
 #include "kernel/db/Schema.h"
+#include "kernel/db/TextSearch.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDate>
@@ -26,6 +27,7 @@ private Q_SLOTS:
         // A second create on a filled database is refused, not merged.
         QVERIFY_THROWS_EXCEPTION(DbError, AccountSet::createAccountSet(t.db()));
 
+        TextSearch::dropIndex(t.db(), QStringLiteral("TQuo")); // its triggers read the column
         t.db().exec(QStringLiteral("ALTER TABLE TQuo DROP COLUMN QuoTitle"));
         t.db().exec(QStringLiteral("DROP TABLE TQuosPicture"));
         t.db().exec(QStringLiteral("ALTER TABLE TGoods ADD COLUMN GoodsExtra text"));
@@ -40,14 +42,17 @@ private Q_SLOTS:
     {
         TestDatabase t;
         t.db().exec(QStringLiteral("ALTER TABLE DicPrints DROP COLUMN mniCurrent"));
+        TextSearch::dropIndex(t.db(), QStringLiteral("TQuo")); // an earlier version had none
         t.db().exec(QStringLiteral("ALTER TABLE TQuo DROP COLUMN QuoTitle"));
         t.db().exec(QStringLiteral("DROP TABLE TQuosPicture"));
+        t.db().exec(QStringLiteral("DROP INDEX ix_TPayAndRec_PrMaker_PrCode"));
         const int entries = t.db().scalar(QStringLiteral("SELECT count(*) FROM DicPrints")).toInt();
         QVERIFY(entries > 0);
         auto reopened = t.openAnother();
         QCOMPARE(reopened->addMissingColumns(),
-            (QStringList{
-                QStringLiteral("DicPrints.mniCurrent"), QStringLiteral("TQuo.QuoTitle"), QStringLiteral("TQuosPicture")}));
+            (QStringList{QStringLiteral("DicPrints.mniCurrent"), QStringLiteral("TQuo.QuoTitle"), QStringLiteral("TQuosPicture"),
+                QStringLiteral("ix_TPayAndRec_PrMaker_PrCode")}));
+        QVERIFY(reopened->indexNames().contains(QStringLiteral("ix_TPayAndRec_PrMaker_PrCode"), Qt::CaseInsensitive));
         QCOMPARE(AccountSet::check(*reopened, Schema::account()), QStringList());
         QCOMPARE(
             reopened->scalar(QStringLiteral("SELECT count(*) FROM DicPrints WHERE mniCurrent = ?"), {false}).toInt(), entries);

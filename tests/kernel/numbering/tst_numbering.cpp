@@ -1,14 +1,21 @@
 // Bill numbering on the engine the test runs on: the documented examples, every date-part kind,
 // the serial continuing across dates, quotes and contracts kept apart in one table by their
 // second prefixes, non-numeric tails counted as 0 by both variants, missing rules, names in
-// DicBill the schema does not know refused, and goods codes.
+// DicBill the schema does not know refused, goods codes; the draw through the serial index
+// giving what reading every number gives, the serial rule the same in SQL and here, and the
+// serial indexes created for the rules and used by the draw.
 
 #include "kernel/config/ConfigStore.h"
 #include "kernel/db/DbError.h"
+#include "kernel/db/Query.h"
 #include "kernel/numbering/BillNumbering.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QSqlQuery>
 #include <QTest>
+
+#include <algorithm>
+#include <optional>
 
 using namespace lumeno::numbering;
 using namespace lumeno::db;
@@ -33,6 +40,21 @@ void addQuote(Database& db, const QString& code, const QString& flag = QStringLi
 void addSend(Database& db, const QString& code)
 {
     db.insert(QStringLiteral("TSend"), {{"SendCode", code}});
+}
+
+// The highest serial as reading every number of TQuo finds it: those containing `containing`
+// (every one when empty), BillSerial of each.
+qint64 scannedHighest(Database& db, const QString& containing)
+{
+    Query q(db, QStringLiteral("SELECT QuoACode FROM TQuo WHERE QuoACode IS NOT NULL"));
+    q.exec();
+    qint64 highest = 0;
+    while (q.next()) {
+        const QString number = q.value(0).toString();
+        if (number.contains(containing, Qt::CaseInsensitive))
+            highest = std::max(highest, BillSerial(number));
+    }
+    return highest;
 }
 
 void addGoods(Database& db, const QString& code)
@@ -185,6 +207,162 @@ private Q_SLOTS:
         QVERIFY(!ok);
         QCOMPARE(BillSerial(QStringLiteral("A-"), &ok), 0);
         QVERIFY(!ok);
+    }
+
+    void drawEqualsReadingEveryNumber_data()
+    {
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QStringList>("deleted");
+        QTest::addColumn<QString>("quote"); // the next number of rule 2 (prefix BJ)
+        QTest::addColumn<QString>("anyOfTable"); // the next by the table, over every number
+
+        QTest::newRow("several prefixes") << QStringList{"BJ-20260101-0041", "HT-20260101-0090", "BJ-20251231-0007"}
+                                          << QStringList{} << "BJ-20260315-0042"
+                                          << "BJ-20260315-0091";
+        QTest::newRow("back-dated higher serial")
+            << QStringList{"BJ-20260301-0005", "BJ-20250101-0120", "BJ-20260310-0006"} << QStringList{} << "BJ-20260315-0121"
+            << "BJ-20260315-0121";
+        QTest::newRow("tails that are no serial") << QStringList{"BJ-20260101-00A3", "BJ-20260101-", "BJ-20260101-+7",
+            "BJ-20260101-1e3", "BJ-20260101-0x10", "BJ-20260101-3 4", "BJ-20260101-0003", "BJ-20260101-２０００",
+            "BJ-20260101-12.5"} << QStringList{} << "BJ-20260315-0004"
+                                                  << "BJ-20260315-0004";
+        QTest::newRow("typed higher number, other case")
+            << QStringList{"BJ-20260101-0003", "bj手工-0500", "BJ-0100"} << QStringList{} << "BJ-20260315-0501"
+            << "BJ-20260315-0501";
+        QTest::newRow("deleted highest no longer counts")
+            << QStringList{"BJ-20260101-0010", "BJ-20260102-0011", "HT-20260101-0400"}
+            << QStringList{"BJ-20260102-0011", "HT-20260101-0400"} << "BJ-20260315-0011"
+            << "BJ-20260315-0011";
+        QTest::newRow("blanks around the serial")
+            << QStringList{"BJ-20260101- 0044 ", "BJ-20260101-0043"} << QStringList{} << "BJ-20260315-0045"
+            << "BJ-20260315-0045";
+        QTest::newRow("long digit strings") << QStringList{"BJ-1234567890123456789", "BJ-000000000000000000000000000012",
+            "HT-99999999999999999999999"} << QStringList{}
+                                            << "BJ-20260315-0013"
+                                            << "BJ-20260315-0013";
+        QTest::newRow("eighteen digits") << QStringList{"BJ-999999999999999998", "BJ-20260101-0001"} << QStringList{}
+                                         << "BJ-20260315-999999999999999999"
+                                         << "BJ-20260315-999999999999999999";
+        QTest::newRow("without a hyphen") << QStringList{"123", "BJ-20260101-0002", "-"} << QStringList{} << "BJ-20260315-0003"
+                                          << "BJ-20260315-0124";
+        QTest::newRow("only contracts") << QStringList{"HT-20260101-0009", "HT-20260101-0008"} << QStringList{}
+                                        << "BJ-20260315-0001"
+                                        << "BJ-20260315-0010";
+        QTest::newRow("no numbers") << QStringList{} << QStringList{} << "BJ-20260315-0001"
+                                    << "BJ-20260315-0001";
+    }
+    void drawEqualsReadingEveryNumber()
+    {
+        QFETCH(QStringList, numbers);
+        QFETCH(QStringList, deleted);
+        QFETCH(QString, quote);
+        QFETCH(QString, anyOfTable);
+        TestDatabase t;
+        Database& db = t.db();
+        for (const QString& number : numbers)
+            addQuote(db, number);
+        for (const QString& number : deleted)
+            db.exec(QStringLiteral("DELETE FROM TQuo WHERE QuoACode = ?"), {number});
+        TkxRecNo rule;
+        // Outside a transaction (New), inside (the draw again in Save), and once more with the
+        // index there: always what reading every number gives.
+        for (int pass = 0; pass < 3; ++pass) {
+            std::optional<Transaction> transaction;
+            if (pass == 1)
+                transaction.emplace(db);
+            const QString byId = MakeBillNoByID(db, rule, 2, kDay);
+            QCOMPARE(byId, ComposeBillNo(rule, scannedHighest(db, QStringLiteral("BJ"))));
+            QCOMPARE(byId, quote);
+            const QString byTable = MakeBillNo(db, rule, QStringLiteral("TQuo"), kDay);
+            QCOMPARE(byTable, ComposeBillNo(rule, scannedHighest(db, QString())));
+            QCOMPARE(byTable, anyOfTable);
+        }
+        QVERIFY(
+            db.indexNames().contains(serialIndexName(QStringLiteral("TQuo"), QStringLiteral("QuoACode")), Qt::CaseInsensitive));
+    }
+
+    void serialRuleSameInSql_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<qint64>("serial");
+        QTest::newRow("plain") << "BJ-20260101-0042" << qint64(42);
+        QTest::newRow("no hyphen") << "17" << qint64(17);
+        QTest::newRow("zero") << "BJ-0000" << qint64(0);
+        QTest::newRow("letters") << "BJ-4x" << qint64(0);
+        QTest::newRow("empty tail") << "BJ-" << qint64(0);
+        QTest::newRow("empty") << "" << qint64(0);
+        QTest::newRow("hyphens only") << "--" << qint64(0);
+        QTest::newRow("plus sign") << "BJ-+5" << qint64(0);
+        QTest::newRow("decimal") << "BJ-5.0" << qint64(0);
+        QTest::newRow("exponent") << "BJ-1e3" << qint64(0);
+        QTest::newRow("inner blank") << "BJ-1 2" << qint64(0);
+        QTest::newRow("blanks around") << "BJ-  0042  " << qint64(42);
+        QTest::newRow("tab") << "BJ-\t42" << qint64(0);
+        QTest::newRow("fullwidth digits") << "BJ-４２" << qint64(0);
+        QTest::newRow("chinese before") << "手工编号-0500" << qint64(500);
+        QTest::newRow("chinese tail") << "BJ-五" << qint64(0);
+        QTest::newRow("18 digits") << "BJ-999999999999999999" << qint64(999999999999999999LL);
+        QTest::newRow("19 digits") << "BJ-1000000000000000000" << qint64(0);
+        QTest::newRow("leading zeros beyond 18") << "BJ-00000000000000000000000000000000007" << qint64(7);
+        QTest::newRow("beyond 64 bits") << "BJ-99999999999999999999999" << qint64(0);
+    }
+    void serialRuleSameInSql()
+    {
+        QFETCH(QString, number);
+        QFETCH(qint64, serial);
+        QCOMPARE(BillSerial(number), serial);
+        TestDatabase t(TestDatabase::Content::Empty);
+        const QVariant inSql = t.db().scalar(QStringLiteral("SELECT ") + serialExpression(t.engine(), QStringLiteral("v"))
+                + QStringLiteral(" FROM (SELECT CAST(? AS TEXT) AS v) s"),
+            {number});
+        QCOMPARE(inSql.toLongLong(), serial);
+    }
+
+    void serialIndexesOfTheRules()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        const QString quotes = serialIndexName(QStringLiteral("TQuo"), QStringLiteral("QuoACode"));
+        const QStringList created = ensureSerialIndexes(db);
+        QVERIFY(created.contains(quotes));
+        QVERIFY(created.contains(serialIndexName(QStringLiteral("TPayAndRec"), QStringLiteral("PrCode"))));
+        QCOMPARE(created.count(quotes), 1); // quotes and contracts share it
+        QCOMPARE(ensureSerialIndexes(db), QStringList()); // each once
+        for (const QString& name : created)
+            QVERIFY2(db.indexNames().contains(name, Qt::CaseInsensitive), qPrintable(name));
+
+        // The draw's statement walks the index (the engine sees the same expression).
+        const QString draw = QStringLiteral("SELECT QuoACode FROM TQuo WHERE ")
+            + db.dialect().likeCondition(QStringLiteral("QuoACode")) + QStringLiteral(" ORDER BY ")
+            + serialExpression(db.engine(), QStringLiteral("QuoACode")) + QStringLiteral(" DESC") + db.dialect().limit(1);
+        QString plan;
+        {
+            if (t.engine() == Engine::PostgreSQL)
+                db.exec(QStringLiteral("SET enable_seqscan = off")); // an empty table is read whole otherwise
+            // EXPLAIN takes no parameters on PostgreSQL: the pattern is written in.
+            QSqlQuery q(db.connection());
+            QVERIFY(q.exec((t.engine() == Engine::SQLite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN "))
+                + QString(draw).replace(u'?', QStringLiteral("'%BJ%'"))));
+            while (q.next())
+                plan += q.value(t.engine() == Engine::SQLite ? 3 : 0).toString() + u'\n';
+        }
+        QVERIFY2(plan.contains(quotes, Qt::CaseInsensitive), qPrintable(plan));
+        QVERIFY2(!plan.contains(QStringLiteral("TEMP B-TREE")) && !plan.contains(QStringLiteral("Sort")), qPrintable(plan));
+
+        // A rule moved to another column gets its index at its next draw outside a transaction;
+        // inside one, the draw goes without it.
+        db.exec(QStringLiteral("UPDATE DicBill SET BillRecNoField = ? WHERE BillID = 1"), {QStringLiteral("SendNo")});
+        addSend(db, QStringLiteral("JS-20260101-0100"));
+        db.exec(QStringLiteral("UPDATE TSend SET SendNo = ?"), {QStringLiteral("JS-20260101-0007")});
+        const QString moved = serialIndexName(QStringLiteral("TSend"), QStringLiteral("SendNo"));
+        TkxRecNo rule;
+        {
+            Transaction transaction(db);
+            QCOMPARE(MakeBillNoByID(db, rule, 1, kDay), QStringLiteral("JS-20260315-0008"));
+        }
+        QVERIFY(!db.indexNames().contains(moved, Qt::CaseInsensitive));
+        QCOMPARE(MakeBillNoByID(db, rule, 1, kDay), QStringLiteral("JS-20260315-0008"));
+        QVERIFY(db.indexNames().contains(moved, Qt::CaseInsensitive));
     }
 
     void missingRule()
