@@ -1,8 +1,12 @@
-// Exporting a large list to an Excel workbook: 100,000 label rows with the 20 columns of
-// their grid (texts, dates, amounts with two decimals and footer sums), against a bare
-// libxlsxwriter loop writing the same cells from plain C data, and against openpyxl writing
-// the same rows (write-only mode with lxml, the fastest it has, and its ordinary mode).
-// Usage: bench_export [rows]   (default 100,000)
+// Exporting a large list: 1,000,000 label rows with the 20 columns of their grid (texts,
+// dates, amounts with two decimals and footer sums) from a list the grid has read one packet
+// of, as the Export button finds it. The workbook against a bare libxlsxwriter loop in
+// constant-memory mode writing the same cells straight from sqlite3_step (the least any
+// exporter has to do), time and peak memory; then the other formats. Each export runs in a
+// child process of its own, so that its peak memory is its own. Up to 100,000 rows also
+// against openpyxl (write-only mode with lxml, the fastest it has, and its ordinary mode).
+// Usage: bench_export [rows [runs]]   (default 1,000,000 rows, 3 runs of each workbook export)
+//        bench_export --make FILE ROWS, then bench_export --child ours|bare FORMAT FILE OUT: one export
 
 #include "bench/BenchSupport.h"
 #include "bench/exchange/LabelData.h"
@@ -15,12 +19,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,67 +38,42 @@ using lumeno::exchange::ExportColumn;
 
 namespace {
 
-// The cells as plain C data, so that the bare loop measures the library alone.
-struct PlainTable {
-    int rows = 0;
-    int columns = 0;
-    std::vector<std::string> captions;
-    std::vector<int> decimals;
-    std::vector<char> kinds; // 's' text, 'n' number, 'd' date, '0' empty
-    std::vector<double> numbers;
-    std::vector<lxw_datetime> dates;
-    std::vector<size_t> textAt; // offset into the pool
-    std::string pool;
-    std::vector<double> sums;
-};
+constexpr double kPeakTargetMiB = 100;
 
-PlainTable plainCopy(db::RecordSet& rs, const QList<ExportColumn>& columns)
+QList<ExportColumn> labelColumns(db::Database& db)
 {
-    PlainTable t;
-    t.rows = rs.recordCount();
-    t.columns = int(columns.size());
-    QList<int> fields;
-    for (const ExportColumn& c : columns) {
-        t.captions.push_back(c.caption.toStdString());
-        t.decimals.push_back(c.decimals);
-        fields << rs.fieldIndex(c.field);
-    }
-    const size_t cells = size_t(t.rows) * size_t(t.columns);
-    t.kinds.resize(cells);
-    t.numbers.resize(cells);
-    t.dates.resize(cells);
-    t.textAt.resize(cells);
-    t.sums.assign(t.columns, 0);
-    for (int r = 0; r < t.rows; ++r) {
-        for (int c = 0; c < t.columns; ++c) {
-            const size_t i = size_t(r) * size_t(t.columns) + size_t(c);
-            const QVariant v = rs.value(r, fields[c]);
-            if (v.isNull()) {
-                t.kinds[i] = '0';
-            } else if (v.typeId() == QMetaType::QDate) {
-                const QDate d = v.toDate();
-                t.kinds[i] = 'd';
-                t.dates[i] = lxw_datetime{d.year(), d.month(), d.day(), 0, 0, 0};
-            } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
-                t.kinds[i] = 'n';
-                t.numbers[i] = v.toDouble();
-                t.sums[c] += v.toDouble();
-            } else {
-                t.kinds[i] = 's';
-                t.textAt[i] = t.pool.size();
-                t.pool += v.toString().toStdString();
-                t.pool.push_back('\0');
-            }
+    QList<ExportColumn> columns = exchange::exportColumnsOfGrid(db, kLabelGrid);
+    for (ExportColumn& c : columns)
+        if (c.field.startsWith(QStringLiteral("LbNumber"))) {
+            c.decimals = 2;
+            c.sum = true;
         }
-    }
-    return t;
+    return columns;
 }
 
-void bareWrite(const PlainTable& t, const char* path)
+// The bare loop: the same cells read with sqlite3_step and handed to the library as they are.
+void bareWrite(const QString& dbFile, const QList<ExportColumn>& columns, const QByteArray& path)
 {
+    const db::Table* table = db::Schema::account().table(QStringLiteral("TLabel"));
+    std::vector<char> kinds; // 'd' date, 'n' number, 's' text
+    std::string select = "SELECT ";
+    for (int c = 0; c < columns.size(); ++c) {
+        const db::Column* column = table->column(columns[c].field);
+        const db::ColumnType type = column ? column->type : db::ColumnType::Text;
+        kinds.push_back(type == db::ColumnType::Date                                                               ? 'd'
+                : (type == db::ColumnType::Number || type == db::ColumnType::Int || type == db::ColumnType::Float) ? 'n'
+                                                                                                                   : 's');
+        select += (c ? ", " : "") + columns[c].field.toStdString();
+    }
+    select += " FROM TLabel ORDER BY LbID";
+    sqlite3* sq = nullptr;
+    sqlite3_open_v2(QFile::encodeName(dbFile).constData(), &sq, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(sq, select.c_str(), -1, &st, nullptr);
+
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    lxw_workbook* wb = workbook_new_opt(path, &options);
+    lxw_workbook* wb = workbook_new_opt(path.constData(), &options);
     lxw_worksheet* ws = workbook_add_worksheet(wb, "标签打印");
     lxw_format* header = workbook_add_format(wb);
     format_set_bold(header);
@@ -98,77 +81,113 @@ void bareWrite(const PlainTable& t, const char* path)
     format_set_num_format(date, "yyyy-mm-dd");
     lxw_format* money = workbook_add_format(wb);
     format_set_num_format(money, "0.00");
-    for (int c = 0; c < t.columns; ++c) {
+    const int n = int(columns.size());
+    for (int c = 0; c < n; ++c) {
         worksheet_set_column_pixels(ws, lxw_col_t(c), lxw_col_t(c), 80, nullptr);
-        worksheet_write_string(ws, 0, lxw_col_t(c), t.captions[size_t(c)].c_str(), header);
+        worksheet_write_string(ws, 0, lxw_col_t(c), columns[c].caption.toUtf8().constData(), header);
     }
-    for (int r = 0; r < t.rows; ++r) {
-        for (int c = 0; c < t.columns; ++c) {
-            const size_t i = size_t(r) * size_t(t.columns) + size_t(c);
-            switch (t.kinds[i]) {
-            case 's':
-                worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), t.pool.c_str() + t.textAt[i], nullptr);
-                break;
-            case 'n':
-                worksheet_write_number(
-                    ws, lxw_row_t(r + 1), lxw_col_t(c), t.numbers[i], t.decimals[size_t(c)] > 0 ? money : nullptr);
-                break;
+    std::vector<double> sums(size_t(n), 0);
+    lxw_row_t row = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++row;
+        for (int c = 0; c < n; ++c) {
+            if (sqlite3_column_type(st, c) == SQLITE_NULL)
+                continue;
+            switch (kinds[size_t(c)]) {
             case 'd': {
-                lxw_datetime d = t.dates[i];
-                worksheet_write_datetime(ws, lxw_row_t(r + 1), lxw_col_t(c), &d, date);
+                lxw_datetime d{};
+                std::sscanf(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), "%d-%d-%d", &d.year, &d.month, &d.day);
+                worksheet_write_datetime(ws, row, lxw_col_t(c), &d, date);
+                break;
+            }
+            case 'n': {
+                const double v = sqlite3_column_double(st, c);
+                sums[size_t(c)] += v;
+                worksheet_write_number(ws, row, lxw_col_t(c), v, columns[c].decimals > 0 ? money : nullptr);
                 break;
             }
             default:
+                worksheet_write_string(ws, row, lxw_col_t(c), reinterpret_cast<const char*>(sqlite3_column_text(st, c)), nullptr);
                 break;
             }
         }
     }
     char formula[64];
-    for (int c = 0; c < t.columns; ++c) {
-        if (t.decimals[size_t(c)] > 0) {
-            char col[8] = {0};
-            lxw_col_to_name(col, lxw_col_t(c), LXW_FALSE);
-            std::snprintf(formula, sizeof formula, "=SUM(%s2:%s%d)", col, col, t.rows + 1);
-            worksheet_write_formula_num(ws, lxw_row_t(t.rows + 1), lxw_col_t(c), formula, money, t.sums[size_t(c)]);
-        }
+    for (int c = 0; c < n; ++c) {
+        if (!columns[c].sum)
+            continue;
+        char col[8] = {0};
+        lxw_col_to_name(col, lxw_col_t(c), LXW_FALSE);
+        std::snprintf(formula, sizeof formula, "=SUM(%s2:%s%u)", col, col, unsigned(row + 1));
+        worksheet_write_formula_num(ws, row + 1, lxw_col_t(c), formula, money, sums[size_t(c)]);
     }
     workbook_close(wb);
+    sqlite3_finalize(st);
+    sqlite3_close(sq);
 }
 
-// The same loop taking its values straight from the record set: what reading the rows
-// costs any exporter, before any formatting of its own.
-void bareWriteFromRows(db::RecordSet& rs, const QList<ExportColumn>& columns, const char* path)
+// One export in this process: "ours" (the list as the Export button finds it) in a format,
+// or "bare". Prints wall and processor microseconds and the peak resident KiB.
+int child(const QString& mode, const QString& format, const QString& dbFile, const QString& out)
 {
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    lxw_workbook* wb = workbook_new_opt(path, &options);
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "标签打印");
-    lxw_format* date = workbook_add_format(wb);
-    format_set_num_format(date, "yyyy-mm-dd");
-    lxw_format* money = workbook_add_format(wb);
-    format_set_num_format(money, "0.00");
-    QList<int> fields;
-    for (int c = 0; c < columns.size(); ++c) {
-        fields << rs.fieldIndex(columns[c].field);
-        worksheet_write_string(ws, 0, lxw_col_t(c), columns[c].caption.toUtf8().constData(), nullptr);
+    db::Database db(db::ConnectionInfo::sqlite(dbFile), &db::Schema::account());
+    db.open();
+    const QList<ExportColumn> columns = labelColumns(db);
+    const double c0 = cpuMicros();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (mode == u"bare") {
+        bareWrite(dbFile, columns, QFile::encodeName(out));
+    } else {
+        db::RecordSet rs(db);
+        rs.setQuery(QStringLiteral("SELECT * FROM TLabel ORDER BY LbID"));
+        rs.open(); // the first packet, as a list shows it
+        if (rs.isFullyFetched())
+            std::fprintf(stderr, "the list read all its %d rows at open: not what this benchmark measures\n", rs.recordCount());
+        exchange::ExportOptions options;
+        options.title = QStringLiteral("标签打印");
+        options.footText = QStringLiteral("合计");
+        options.footColumn = 0;
+        exchange::writeExport(rs, columns, exchange::exportFormatOfFile(QStringLiteral("x.") + format), out, options);
     }
-    for (int r = 0; r < rs.recordCount(); ++r) {
-        for (int c = 0; c < columns.size(); ++c) {
-            const QVariant v = rs.value(r, fields[c]);
-            if (v.isNull())
-                continue;
-            if (v.typeId() == QMetaType::QDate) {
-                const QDate d = v.toDate();
-                lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
-                worksheet_write_datetime(ws, lxw_row_t(r + 1), lxw_col_t(c), &dt, date);
-            } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong) {
-                worksheet_write_number(ws, lxw_row_t(r + 1), lxw_col_t(c), v.toDouble(), columns[c].decimals ? money : nullptr);
-            } else {
-                worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), v.toString().toUtf8().constData(), nullptr);
-            }
-        }
+    const double wall = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = cpuMicros() - c0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.0f %.0f %ld %.0f\n", wall, cpu, long(usage.ru_maxrss), peakResidentMiB() * 1024);
+    return 0;
+}
+
+struct Run {
+    double wall = 0; // microseconds
+    double cpu = 0;
+    double peakMiB = 0;
+};
+
+Run runChild(const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + args);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::printf("child %s failed\n", qPrintable(args.join(u' ')));
+        return {};
     }
-    workbook_close(wb);
+    const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u' ');
+    return {f.value(0).toDouble(), f.value(1).toDouble(), f.value(2).toDouble() / 1024.0};
+}
+
+Run medianOf(std::vector<Run> runs)
+{
+    Run m;
+    auto median = [&](auto field) {
+        std::sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) { return a.*field < b.*field; });
+        return runs[runs.size() / 2].*field;
+    };
+    m.wall = median(&Run::wall);
+    m.cpu = median(&Run::cpu);
+    m.peakMiB
+        = std::max_element(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.peakMiB < b.peakMiB; })->peakMiB;
+    return m;
 }
 
 const char* kOpenpyxlWrite = R"PY(
@@ -188,8 +207,15 @@ wb.save(sys.argv[2])
 print(time.perf_counter() - t0, time.process_time() - c0)
 )PY";
 
-void dumpForPython(db::RecordSet& rs, const QList<ExportColumn>& columns, const QString& file)
+void dumpForPython(const QString& dbFile, const QString& file)
 {
+    db::Database db(db::ConnectionInfo::sqlite(dbFile), &db::Schema::account());
+    db.open();
+    const QList<ExportColumn> columns = labelColumns(db);
+    db::RecordSet rs(db);
+    rs.setQuery(QStringLiteral("SELECT * FROM TLabel ORDER BY LbID"));
+    rs.setPacketRecords(0);
+    rs.open();
     QJsonArray header;
     for (const ExportColumn& c : columns)
         header.append(c.caption);
@@ -214,48 +240,70 @@ void dumpForPython(db::RecordSet& rs, const QList<ExportColumn>& columns, const 
     f.write(QJsonDocument(QJsonObject{{"header", header}, {"rows", rows}}).toJson(QJsonDocument::Compact));
 }
 
+void line(const char* name, const Run& r, const QString& file)
+{
+    std::printf("%-44s %9.1f s wall %9.1f s processor %7.1f MiB peak %8.1f MiB file\n", name, r.wall / 1e6, r.cpu / 1e6,
+        r.peakMiB, QFileInfo(file).size() / 1048576.0);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const QStringList args = app.arguments();
+    if (args.value(1) == u"--child")
+        return child(args.value(2), args.value(3), args.value(4), args.value(5));
+    if (args.value(1) == u"--make") { // an account set of the benchmark's data, to look into one export
+        createAccountSet(args.value(2));
+        fillLabels(args.value(2), args.value(3).toInt());
+        return 0;
+    }
+
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.db"));
     createAccountSet(file);
     fillLabels(file, rows);
-
-    db::Database db(db::ConnectionInfo::sqlite(file), &db::Schema::account());
-    db.open();
-    QList<ExportColumn> columns = exchange::exportColumnsOfGrid(db, kLabelGrid);
-    for (ExportColumn& c : columns)
-        if (c.field.startsWith(QStringLiteral("LbNumber"))) {
-            c.decimals = 2;
-            c.sum = true;
-        }
-    db::RecordSet rs(db);
-    rs.setQuery(QStringLiteral("SELECT * FROM TLabel ORDER BY LbID"));
-    rs.setPacketRecords(0);
-    rs.open();
-    std::printf("rows: %d, columns: %lld (%lld cells)\n", rs.recordCount(), qlonglong(columns.size()),
-        qlonglong(rs.recordCount()) * columns.size());
+    std::printf("rows: %d, columns: 20 (%lld cells), each export in a child process\n", rows, qlonglong(rows) * 20);
 
     const QString ours = dir.filePath(QStringLiteral("ours.xlsx"));
-    exchange::ExportOptions options;
-    options.title = QStringLiteral("标签打印");
-    options.footText = QStringLiteral("合计");
-    options.footColumn = 0;
-    const PlainTable plain = plainCopy(rs, columns);
-    const QByteArray barePath = QFile::encodeName(dir.filePath(QStringLiteral("bare.xlsx")));
-    const std::vector<Timing> times = alternate(5,
-        {[&] { exchange::writeExport(rs, columns, exchange::ExportFormat::Excel, ours, options); },
-            [&] { bareWrite(plain, barePath.constData()); }, [&] { bareWriteFromRows(rs, columns, barePath.constData()); }});
-    const Timing oursTime = times[0];
-    const Timing bareTime = times[1];
-    const Timing rowsTime = times[2];
+    const QString bare = dir.filePath(QStringLiteral("bare.xlsx"));
+    std::vector<Run> oursRuns;
+    std::vector<Run> bareRuns;
+    // Alternating, so that a change in the machine's load touches both alike.
+    for (int r = 0; r < runs; ++r) {
+        oursRuns.push_back(runChild({QStringLiteral("ours"), QStringLiteral("xlsx"), file, ours}));
+        bareRuns.push_back(runChild({QStringLiteral("bare"), QStringLiteral("xlsx"), file, bare}));
+    }
+    const Run oursTime = medianOf(oursRuns);
+    const Run bareTime = medianOf(bareRuns);
+    std::printf("(medians of %d runs; peak: the highest of the runs)\n", runs);
+    line("export to .xlsx (list read one packet)", oursTime, ours);
+    line("bare libxlsxwriter loop over sqlite3_step", bareTime, bare);
+    report(QStringLiteral("rows per second (export to .xlsx, wall)"), rows / (oursTime.wall / 1e6), QStringLiteral("rows/s"));
+    // Ratios on processor time too: the machine is shared, and the wall clock moves with its load.
+    ratio(QStringLiteral("export / bare libxlsxwriter (processor)"), oursTime.cpu, bareTime.cpu, 1.5);
+    ratio(QStringLiteral("export / bare libxlsxwriter (wall)"), oursTime.wall, bareTime.wall, 1.5);
+    std::printf("%-55s %12.1f MiB  (target < %.0f MiB: %s)\n", "peak resident of the .xlsx export", oursTime.peakMiB,
+        kPeakTargetMiB, oursTime.peakMiB < kPeakTargetMiB ? "met" : "NOT met");
+    QFile::remove(bare);
 
+    std::printf("the other formats (1 run each):\n");
+    for (const char* format : {"csv", "htm", "rtf", "txt"}) {
+        const QString out = dir.filePath(QStringLiteral("ours.") + QLatin1String(format));
+        const Run r = runChild({QStringLiteral("ours"), QLatin1String(format), file, out});
+        line(qPrintable(QStringLiteral("export to .%1").arg(QLatin1String(format))), r, out);
+        QFile::remove(out);
+    }
+
+    if (rows > 100000) {
+        std::printf("openpyxl comparison skipped above 100,000 rows (its data is loaded whole)\n");
+        return 0;
+    }
     const QString json = dir.filePath(QStringLiteral("rows.json"));
-    dumpForPython(rs, columns, json);
+    dumpForPython(file, json);
     // openpyxl's fastest mode (write-only, with lxml), and the ordinary one most scripts use.
     auto openpyxl = [&](const QString& mode) {
         const QStringList py
@@ -265,20 +313,6 @@ int main(int argc, char* argv[])
     };
     const Timing pyTime = openpyxl(QStringLiteral("write-only"));
     const Timing pyPlainTime = openpyxl(QStringLiteral("ordinary"));
-
-    auto both = [](const char* name, const Timing& t) {
-        std::printf("%-55s %9.1f ms wall %9.1f ms processor\n", name, t.wall / 1000, t.cpu / 1000);
-    };
-    both("ExportGrid to .xlsx (median of 5)", oursTime);
-    both("bare libxlsxwriter loop, same cells (median of 5)", bareTime);
-    both("bare loop reading the record set (median of 5)", rowsTime);
-    both("openpyxl write-only mode, same rows (1 run)", pyTime);
-    both("openpyxl ordinary mode, same rows (1 run)", pyPlainTime);
-    report(QStringLiteral("rows per second (ExportGrid, wall)"), rows / (oursTime.wall / 1e6), QStringLiteral("rows/s"));
-    report(QStringLiteral("workbook size"), QFileInfo(ours).size() / 1048576.0, QStringLiteral("MiB"));
-    // Ratios on processor time: the machine is shared, and the wall clock moves with its load.
-    ratio(QStringLiteral("ExportGrid / bare libxlsxwriter (processor)"), oursTime.cpu, bareTime.cpu, 1.5);
-    ratio(QStringLiteral("ExportGrid / bare libxlsxwriter (wall)"), oursTime.wall, bareTime.wall, 1.5);
     if (pyTime.cpu > 0) {
         for (const auto& [name, speedup] : {std::pair{"speed-up over openpyxl write-only (processor)", pyTime.cpu / oursTime.cpu},
                  std::pair{"speed-up over openpyxl write-only (wall)", pyTime.wall / oursTime.wall},
@@ -287,6 +321,5 @@ int main(int argc, char* argv[])
     } else {
         std::printf("openpyxl run failed (is python3-openpyxl installed for /usr/bin/python3?)\n");
     }
-    report(QStringLiteral("peak resident"), peakResidentMiB(), QStringLiteral("MiB"));
     return 0;
 }

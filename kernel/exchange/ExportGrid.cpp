@@ -98,7 +98,7 @@ QVariantMap gridRowScope(db::Database& db, int gridId, const QString& table)
 
 namespace {
 
-bool writeTextFormat(const detail::ExportTable& table, ExportFormat format, const QString& path)
+bool writeTextFormat(detail::ExportTable& table, ExportFormat format, const QString& path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -132,7 +132,7 @@ bool writeTextFormat(const detail::ExportTable& table, ExportFormat format, cons
 // The workbook library writes the file under the name it is given when it closes the
 // workbook: a temporary name beside the target, renamed over it only when the workbook is
 // complete. The temporary file is made like any new file of the user (the usual rights).
-bool writeWorkbook(const detail::ExportTable& table, const QString& path)
+bool writeWorkbook(detail::ExportTable& table, const QString& path)
 {
     const QFileInfo target(path);
     QString tempName;
@@ -171,7 +171,7 @@ bool writeExport(db::RecordSet& rows, const QList<ExportColumn>& columns, Export
     const ExportOptions& options)
 {
     const QString title = options.title.isEmpty() ? QFileInfo(path).completeBaseName() : options.title;
-    const detail::ExportTable table(rows, columns, options, title);
+    detail::ExportTable table(rows, columns, options, title);
     if (format == ExportFormat::Excel)
         return writeWorkbook(table, path);
     return writeTextFormat(table, format, path);

@@ -67,8 +67,11 @@ QList<ExportColumn> exportColumnsOfGrid(db::Database& db, int gridId);
 // suppliers share TClient): what an import into the grid writes and an export of it selects.
 QVariantMap gridRowScope(db::Database& db, int gridId, const QString& table);
 
-// Writes every row of the record set (fetching what is not fetched yet, in its current order
-// and filter) with the visible columns to `path` in the given format. A header row carries
+// Writes every row of the record set (in its current order and filter) with the visible
+// columns to `path` in the given format. Rows the record set has not read yet are not read
+// into it: its statement runs again and the rows pass straight to the file, so that memory
+// stays flat however long the list (a record set with changes or a local filter is read to
+// its end first, since those exist only in memory). A header row carries
 // the captions; a footer row the sums of the sum columns and the footer text (not in CSV,
 // which stays plain data). Nothing is left at `path` when the export is cancelled or fails,
 // and a file already there is replaced only by a complete export.

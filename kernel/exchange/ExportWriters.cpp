@@ -1,15 +1,18 @@
 #include "kernel/exchange/ExportWriters.h"
 
+#include "kernel/db/Query.h"
 #include "kernel/db/RecordSet.h"
 #include "kernel/db/Schema.h"
 #include "kernel/exchange/ExchangeError.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QIODevice>
 #include <QLocale>
+#include <QSqlError>
 #include <QStringEncoder>
 #include <QTime>
 
@@ -90,8 +93,6 @@ ExportTable::ExportTable(
     , m_title(title)
     , m_progress(options.progress)
 {
-    rows.fetchAll();
-    m_rowCount = rows.recordCount();
     for (const ExportColumn& c : columns) {
         if (!c.visible)
             continue;
@@ -101,32 +102,104 @@ ExportTable::ExportTable(
         const ColumnType type = field >= 0 ? rows.fieldType(field) : ColumnType::Text;
         m_kinds << int(type);
         m_numeric << isNumericType(type);
+        m_sums << c.sum;
+        m_hasFooter = m_hasFooter || c.sum;
     }
-    m_footer.resize(m_columns.size());
-    for (int c = 0; c < m_columns.size(); ++c) {
-        if (!m_columns[c].sum)
-            continue;
-        m_hasFooter = true;
-        double sum = 0;
-        for (int r = 0; r < m_rowCount; ++r) {
-            const QVariant v = value(r, c);
-            if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong)
-                sum += v.toDouble();
-        }
-        m_footer[c] = sum;
-    }
+    m_sum.resize(m_columns.size());
+    m_current.resize(m_columns.size());
     if (!options.footText.isEmpty() && options.footColumn >= 0 && options.footColumn < m_columns.size()) {
         m_hasFooter = true;
-        m_footer[options.footColumn] = options.footText;
+        m_footColumn = options.footColumn;
+        m_footText = options.footText;
+    }
+    // Changes and a local filter exist only in memory: such a list is read to its end and
+    // written from there, as is a statement that cannot be run again.
+    if (!rows.isFullyFetched() && (rows.hasPendingChanges() || rows.isFiltered() || !openStatement()))
+        rows.fetchAll();
+    if (!m_query)
+        m_rowCount = rows.recordCount();
+}
+
+ExportTable::~ExportTable() = default;
+
+bool ExportTable::openStatement()
+{
+    db::Database& db = m_rows.database();
+    QString sql = m_rows.query().trimmed();
+    while (sql.endsWith(u';'))
+        sql = sql.chopped(1).trimmed();
+    try {
+        // Inside a transaction only the main connection sees what the transaction wrote.
+        if (!db.inTransaction())
+            m_lease = db.acquireReader();
+        const QSqlDatabase connection = m_lease.isValid() ? m_lease.connection() : db.connection();
+        db::Query count(db, connection, QStringLiteral("SELECT COUNT(*) FROM (") + sql + QStringLiteral(") AS exported_rows"));
+        count.bindAll(m_rows.queryParams()).exec();
+        if (!count.next())
+            return false;
+        m_rowCount = count.value(0).toInt();
+        m_query = std::make_unique<db::Query>(db, connection, sql);
+        m_query->setForwardOnly(true);
+    } catch (const db::DbError&) {
+        m_query.reset();
+        m_lease.release();
+        return false;
+    }
+    return true;
+}
+
+void ExportTable::start()
+{
+    m_sum.fill(0);
+    m_row = 0;
+    if (m_query) {
+        try {
+            m_query->bindAll(m_rows.queryParams()).exec();
+        } catch (const db::DbError& e) {
+            throw ExchangeError(QStringLiteral("读取数据失败：%1").arg(e.message()));
+        }
     }
 }
 
-QVariant ExportTable::value(int row, int c) const
+bool ExportTable::next()
 {
-    const int field = m_fields[c];
-    if (field < 0)
-        return {};
-    const QVariant v = m_rows.value(row, field);
+    const int columns = int(m_columns.size());
+    if (m_query) {
+        if (!m_query->next()) {
+            const QSqlError error = m_query->raw().lastError();
+            m_query->raw().finish();
+            if (error.isValid())
+                throw ExchangeError(QStringLiteral("读取数据失败：%1").arg(error.text()));
+            return false;
+        }
+        for (int c = 0; c < columns; ++c)
+            m_current[c] = m_fields[c] < 0 ? QVariant() : cell(m_query->value(m_fields[c]), c);
+    } else {
+        if (m_row >= m_rows.recordCount())
+            return false;
+        for (int c = 0; c < columns; ++c)
+            m_current[c] = m_fields[c] < 0 ? QVariant() : cell(m_rows.value(m_row, m_fields[c]), c);
+        ++m_row;
+    }
+    for (int c = 0; c < columns; ++c) {
+        if (!m_sums[c])
+            continue;
+        const int type = m_current[c].typeId();
+        if (type == QMetaType::Double || type == QMetaType::LongLong)
+            m_sum[c] += m_current[c].toDouble();
+    }
+    return true;
+}
+
+QVariant ExportTable::footer(int c) const
+{
+    if (c == m_footColumn)
+        return m_footText;
+    return m_sums[c] ? QVariant(m_sum[c]) : QVariant();
+}
+
+QVariant ExportTable::cell(const QVariant& v, int c) const
+{
     if (v.isNull())
         return {};
     const ColumnType type = ColumnType(m_kinds[c]);
@@ -188,9 +261,16 @@ QString ExportTable::text(const QVariant& v, int c) const
 
 bool ExportTable::progress(int done) const
 {
-    if (!m_progress || (done % kProgressStep != 0 && done != m_rowCount))
+    if (!m_progress || done % kProgressStep != 0)
         return true;
-    return m_progress(done, m_rowCount);
+    return m_progress(done, qMax(done, m_rowCount));
+}
+
+bool ExportTable::finished(int done) const
+{
+    // The count of the rows read tells the total at the end, should the stored rows have
+    // changed since they were counted.
+    return !m_progress || m_progress(done, done);
 }
 
 int displayWidth(QStringView text)
@@ -254,18 +334,23 @@ struct WorkbookDeleter {
 
 } // namespace
 
-bool writeXlsx(const ExportTable& t, const QString& path)
+bool writeXlsx(ExportTable& t, const QString& path)
 {
-    const int rows = t.rowCount();
-    if (rows + 2 > kExcelMaxRows)
-        throw ExchangeError(QStringLiteral("共有 %1 行数据，超过了 Excel 工作表的行数上限 %2，请改用 CSV 或文本格式导出。")
-                                .arg(rows)
-                                .arg(kExcelMaxRows));
+    auto tooMany = [](int rows) {
+        return ExchangeError(QStringLiteral("共有 %1 行数据，超过了 Excel 工作表的行数上限 %2，请改用 CSV 或文本格式导出。")
+                                 .arg(rows)
+                                 .arg(kExcelMaxRows));
+    };
+    if (t.rowCount() + 2 > kExcelMaxRows)
+        throw tooMany(t.rowCount());
     const QByteArray file = QFile::encodeName(path);
-    // Rows go to a temporary file as they are written, so that a long list does not have to
-    // be held in memory twice.
+    // Each row goes to a temporary file in the user's temporary folder as soon as the next
+    // row starts, so that memory does not grow with the list: the rows must be written
+    // strictly in order (a cell of an earlier row would be lost), header, rows, footer.
+    const QByteArray tempDir = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char*>(tempDir.constData());
     std::unique_ptr<lxw_workbook, WorkbookDeleter> wb(workbook_new_opt(file.constData(), &options));
     if (!wb)
         throw ExchangeError(QStringLiteral("无法创建文件 %1").arg(path));
@@ -325,10 +410,15 @@ bool writeXlsx(const ExportTable& t, const QString& path)
 
     QByteArray utf8(4096, Qt::Uninitialized);
     QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    for (int r = 0; r < rows; ++r) {
+    int rows = 0;
+    t.start();
+    while (t.next()) {
+        const int r = rows++;
+        if (rows + 2 > kExcelMaxRows)
+            throw tooMany(qMax(rows, t.rowCount()));
         const lxw_row_t row = lxw_row_t(r + 1);
         for (int c = 0; c < columns; ++c) {
-            const QVariant v = t.value(r, c);
+            const QVariant v = t.value(c);
             const lxw_col_t col = lxw_col_t(c);
             lxw_error err = LXW_NO_ERROR;
             switch (v.typeId()) {
@@ -373,9 +463,11 @@ bool writeXlsx(const ExportTable& t, const QString& path)
             }
             check(err, r + 2);
         }
-        if (!t.progress(r + 1))
+        if (!t.progress(rows))
             return false;
     }
+    if (!t.finished(rows))
+        return false;
 
     if (t.hasFooter()) {
         const lxw_row_t row = lxw_row_t(rows + 1);
@@ -398,9 +490,6 @@ bool writeXlsx(const ExportTable& t, const QString& path)
             check(err, rows + 2);
         }
     }
-    if (rows == 0 && !t.progress(0))
-        return false;
-
     const lxw_error err = workbook_close(wb.release());
     if (err != LXW_NO_ERROR)
         throw ExchangeError(QStringLiteral("无法写入文件 %1：%2").arg(path, QString::fromUtf8(lxw_strerror(err))));
@@ -437,7 +526,7 @@ QString csvField(const QString& s)
 
 } // namespace
 
-bool writeCsv(const ExportTable& t, QIODevice& out)
+bool writeCsv(ExportTable& t, QIODevice& out)
 {
     Sink sink(out);
     sink << "\xEF\xBB\xBF";
@@ -446,20 +535,22 @@ bool writeCsv(const ExportTable& t, QIODevice& out)
     for (int c = 0; c < columns; ++c)
         line += (c ? QStringLiteral(",") : QString()) + csvField(neutralised(t.column(c).caption, {}));
     sink << line << "\r\n";
-    for (int r = 0; r < t.rowCount(); ++r) {
+    int rows = 0;
+    t.start();
+    while (t.next()) {
         line.clear();
         for (int c = 0; c < columns; ++c) {
             if (c)
                 line += u',';
-            const QVariant value = t.value(r, c);
+            const QVariant value = t.value(c);
             line += csvField(neutralised(t.text(value, c), value));
         }
         sink << line << "\r\n";
-        if (!t.progress(r + 1))
+        if (!t.progress(++rows))
             return false;
     }
     sink.flush();
-    return t.rowCount() > 0 || t.progress(0);
+    return t.finished(rows);
 }
 
 // --- HTML ------------------------------------------------------------------------------
@@ -476,7 +567,7 @@ QString htmlText(const QString& s)
 
 } // namespace
 
-bool writeHtml(const ExportTable& t, QIODevice& out)
+bool writeHtml(ExportTable& t, QIODevice& out)
 {
     Sink sink(out);
     const int columns = t.columnCount();
@@ -496,18 +587,22 @@ bool writeHtml(const ExportTable& t, QIODevice& out)
         sink << "<th>" << htmlText(t.column(c).caption) << "</th>";
     sink << "</tr>\n</thead>\n<tbody>\n";
     QString line;
-    for (int r = 0; r < t.rowCount(); ++r) {
+    int rows = 0;
+    t.start();
+    while (t.next()) {
         line = QStringLiteral("<tr>");
         for (int c = 0; c < columns; ++c) {
-            const QVariant v = t.value(r, c);
+            const QVariant v = t.value(c);
             const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong;
             line += (number ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>")) + htmlText(t.text(v, c))
                 + QStringLiteral("</td>");
         }
         sink << line << "</tr>\n";
-        if (!t.progress(r + 1))
+        if (!t.progress(++rows))
             return false;
     }
+    if (!t.finished(rows))
+        return false;
     sink << "</tbody>\n";
     if (t.hasFooter()) {
         sink << "<tfoot>\n<tr>";
@@ -519,7 +614,7 @@ bool writeHtml(const ExportTable& t, QIODevice& out)
     }
     sink << "</table>\n</body>\n</html>\n";
     sink.flush();
-    return t.rowCount() > 0 || t.progress(0);
+    return true;
 }
 
 // --- RTF -------------------------------------------------------------------------------
@@ -560,7 +655,7 @@ QByteArray rtfText(const QString& s)
 
 } // namespace
 
-bool writeRtf(const ExportTable& t, QIODevice& out)
+bool writeRtf(ExportTable& t, QIODevice& out)
 {
     Sink sink(out);
     const int columns = t.columnCount();
@@ -585,17 +680,21 @@ bool writeRtf(const ExportTable& t, QIODevice& out)
         sink << cell(rtfText(t.column(c).caption), false, true);
     sink << "\\row\n";
     QByteArray line;
-    for (int r = 0; r < t.rowCount(); ++r) {
+    int rows = 0;
+    t.start();
+    while (t.next()) {
         line = rowDef + "\n";
         for (int c = 0; c < columns; ++c) {
-            const QVariant v = t.value(r, c);
+            const QVariant v = t.value(c);
             const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong;
             line += cell(rtfText(t.text(v, c)), number, false);
         }
         sink << line << "\\row\n";
-        if (!t.progress(r + 1))
+        if (!t.progress(++rows))
             return false;
     }
+    if (!t.finished(rows))
+        return false;
     if (t.hasFooter()) {
         sink << rowDef << "\n";
         for (int c = 0; c < columns; ++c) {
@@ -606,7 +705,7 @@ bool writeRtf(const ExportTable& t, QIODevice& out)
     }
     sink << "\\pard\\par\n}\n";
     sink.flush();
-    return t.rowCount() > 0 || t.progress(0);
+    return true;
 }
 
 // --- Plain text ------------------------------------------------------------------------
@@ -634,20 +733,25 @@ QString padded(const QString& s, int width, bool right, bool last)
 
 } // namespace
 
-bool writeText(const ExportTable& t, QIODevice& out)
+bool writeText(ExportTable& t, QIODevice& out)
 {
     const int columns = t.columnCount();
-    const int rows = t.rowCount();
-    // First pass: the width of every column, so that the columns line up.
+    // First pass: the width of every column, so that the columns line up (the rows are read
+    // twice rather than kept).
     QVector<int> widths(columns);
-    for (int c = 0; c < columns; ++c) {
+    for (int c = 0; c < columns; ++c)
         widths[c] = displayWidth(oneLine(t.column(c).caption));
-        if (t.hasFooter())
-            widths[c] = qMax(widths[c], displayWidth(oneLine(t.text(t.footer(c), c))));
-    }
-    for (int r = 0; r < rows; ++r)
+    int rows = 0;
+    t.start();
+    while (t.next()) {
         for (int c = 0; c < columns; ++c)
-            widths[c] = qMax(widths[c], displayWidth(oneLine(t.text(t.value(r, c), c))));
+            widths[c] = qMax(widths[c], displayWidth(oneLine(t.text(t.value(c), c))));
+        if (!t.progress(++rows))
+            return false;
+    }
+    if (t.hasFooter())
+        for (int c = 0; c < columns; ++c)
+            widths[c] = qMax(widths[c], displayWidth(oneLine(t.text(t.footer(c), c))));
 
     Sink sink(out);
     auto writeLine = [&](auto&& textOf, auto&& rightOf) {
@@ -666,22 +770,23 @@ bool writeText(const ExportTable& t, QIODevice& out)
     for (int c = 0; c < columns; ++c)
         rule += (c ? QStringLiteral("  ") : QString()) + QString(widths[c], u'-');
     sink << rule << "\n";
-    for (int r = 0; r < rows; ++r) {
-        QVector<QVariant> values(columns);
-        for (int c = 0; c < columns; ++c)
-            values[c] = t.value(r, c);
-        writeLine([&](int c) { return t.text(values[c], c); },
-            [&](int c) { return values[c].typeId() == QMetaType::Double || values[c].typeId() == QMetaType::LongLong; });
-        if (!t.progress(r + 1))
+    rows = 0;
+    t.start();
+    while (t.next()) {
+        writeLine([&](int c) { return t.text(t.value(c), c); },
+            [&](int c) { return t.value(c).typeId() == QMetaType::Double || t.value(c).typeId() == QMetaType::LongLong; });
+        if (!t.progress(++rows))
             return false;
     }
+    if (!t.finished(rows))
+        return false;
     if (t.hasFooter()) {
         sink << rule << "\n";
         writeLine(
             [&](int c) { return t.text(t.footer(c), c); }, [&](int c) { return t.footer(c).typeId() == QMetaType::Double; });
     }
     sink.flush();
-    return rows > 0 || t.progress(0);
+    return true;
 }
 
 } // namespace lumeno::exchange::detail

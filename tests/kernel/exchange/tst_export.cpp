@@ -6,6 +6,7 @@
 #include "kernel/db/RecordSet.h"
 #include "kernel/exchange/ExchangeError.h"
 #include "kernel/exchange/ExportGrid.h"
+#include "kernel/exchange/Workbook.h"
 #include "tests/kernel/exchange/OpenPyxl.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
@@ -19,6 +20,8 @@
 #include <QTest>
 
 #include <cctype>
+#include <functional>
+#include <memory>
 
 using namespace lumeno;
 using namespace lumeno::exchange;
@@ -27,6 +30,15 @@ using lumeno::test::ScriptedMessages;
 using lumeno::test::TestDatabase;
 
 Q_DECLARE_METATYPE(lumeno::exchange::ExportFormat)
+
+// How the list stands when it is exported.
+enum class ListState {
+    PartlyRead, // the first packet only: the rest streams from the statement
+    Sorted, // every row in memory, in a local order
+    Changed, // an edited row not saved yet: the rows come from memory, the edit with them
+    Filtered, // a local filter that only memory knows
+};
+Q_DECLARE_METATYPE(ListState)
 
 namespace {
 
@@ -237,6 +249,73 @@ QStringList sliceLine(const QString& line, const QList<int>& widths)
                 return cells << QStringLiteral("<misaligned>");
     }
     return cells;
+}
+
+// A list longer than every buffer of the export: the progress step, a packet of the record
+// set, the writers' output buffer and a row of the workbook's temporary file.
+constexpr int kLongList = 2600;
+
+void fillLongList(db::Database& db)
+{
+    db::Transaction tx(db);
+    for (int i = 1; i <= kLongList; ++i)
+        addLabel(db, QStringLiteral("行%1").arg(i, 5, 10, QLatin1Char('0')),
+            i % 7 == 0 ? QString() : QStringLiteral("名称 %1").arg(i), i * 0.25, i % 11 - 5,
+            i % 5 == 0 ? QDate() : QDate(2020, 1, 1).addDays(i), {});
+    tx.commit();
+}
+
+// The rows the export of the long list must hold (header, rows, footer), as the text
+// formats show them; `keep` chooses the rows, `edited` replaces a name.
+QList<QStringList> expectedLongList(
+    const std::function<bool(int)>& keep, bool descending, int editedRow = 0, const QString& edited = {})
+{
+    QList<QStringList> t{{"编号", "名称", "数量", "单价", "日期", "缺失"}};
+    double sum1 = 0;
+    double sum2 = 0;
+    for (int k = 1; k <= kLongList; ++k) {
+        const int i = descending ? kLongList + 1 - k : k;
+        if (!keep(i))
+            continue;
+        const QDate d = i % 5 == 0 ? QDate() : QDate(2020, 1, 1).addDays(i);
+        QString name = i % 7 == 0 ? QString() : QStringLiteral("名称 %1").arg(i);
+        if (i == editedRow)
+            name = edited;
+        t.append({QStringLiteral("行%1").arg(i, 5, 10, QLatin1Char('0')), name, QString::number(i * 0.25, 'f', 2),
+            QString::number(i % 11 - 5), d.isValid() ? d.toString(Qt::ISODate) : QString(), QString()});
+        sum1 += i * 0.25;
+        sum2 += i % 11 - 5;
+    }
+    t.append({"合计", "", QString::number(sum1, 'f', 2), QString::number(sum2), "", ""});
+    return t;
+}
+
+// A workbook's cells as the text formats would show them (numbers with the columns'
+// decimals), read by the program's own reader.
+QList<QStringList> workbookAsText(const QString& path, const QList<int>& decimals)
+{
+    auto reader = WorkbookReader::open(path);
+    reader->selectSheet(0);
+    QList<QStringList> rows;
+    int number = 0;
+    QVariantList values;
+    int expectedNumber = 1;
+    while (reader->nextRow(number, values)) {
+        if (number != expectedNumber++)
+            return {{QStringLiteral("row %1 missing").arg(expectedNumber - 1)}};
+        QStringList row;
+        for (int c = 0; c < decimals.size(); ++c) {
+            const QVariant v = values.value(c);
+            if (v.typeId() == QMetaType::Double)
+                row << (decimals[c] > 0 ? QString::number(v.toDouble(), 'f', decimals[c]) : WorkbookReader::cellText(v));
+            else if (v.typeId() == QMetaType::QDate)
+                row << v.toDate().toString(Qt::ISODate);
+            else
+                row << v.toString();
+        }
+        rows << row;
+    }
+    return rows;
 }
 
 } // namespace
@@ -629,6 +708,108 @@ private Q_SLOTS:
         QCOMPARE(calls.last(), qMakePair(1200, 1200));
         QVERIFY(QFileInfo(fresh).size() > 0);
     }
+
+    // Every row of a list longer than any buffer comes back from every format, in the list's
+    // order, whether the rows stream from the statement or come from memory (sorted, edited or
+    // filtered locally); a list read only in part stays as it was.
+    void longListReadsBackWhole_data()
+    {
+        QTest::addColumn<ExportFormat>("format");
+        QTest::addColumn<ListState>("state");
+        const std::pair<ListState, const char*> states[] = {{ListState::PartlyRead, "partly read"}, {ListState::Sorted, "sorted"},
+            {ListState::Changed, "changed"}, {ListState::Filtered, "filtered"}};
+        for (const ExportFormat f :
+            {ExportFormat::Excel, ExportFormat::Csv, ExportFormat::Html, ExportFormat::Rtf, ExportFormat::Text})
+            for (const auto& [state, name] : states)
+                QTest::addRow("%s %s", qPrintable(exportExtension(f)), name) << f << state;
+    }
+
+    void longListReadsBackWhole()
+    {
+        QFETCH(ExportFormat, format);
+        QFETCH(ListState, state);
+        if (!m_longList) { // one for all the cases: none of them stores anything
+            m_longList = std::make_unique<TestDatabase>();
+            fillLongList(m_longList->db());
+        }
+        RecordSet rs(m_longList->db());
+        rs.setQuery(QStringLiteral("SELECT LbID, LbText01, LbText02, LbNumber01, LbNumber02, LbDate01, LbMemo01 FROM TLabel "
+                                   "WHERE LbNumber01 > ? ORDER BY LbID"),
+            {0});
+        rs.open();
+        QCOMPARE(rs.recordCount(), RecordSet::kDefaultPacketRecords);
+        std::function<bool(int)> keep = [](int) { return true; };
+        bool descending = false;
+        int editedRow = 0;
+        const QString edited = QStringLiteral("改过的名称");
+        switch (state) {
+        case ListState::PartlyRead:
+            break;
+        case ListState::Sorted:
+            rs.sortBy({{rs.fieldIndex(QStringLiteral("LbID")), Qt::DescendingOrder}});
+            descending = true;
+            break;
+        case ListState::Changed:
+            rs.setValue(3, QStringLiteral("LbText02"), edited);
+            editedRow = 4;
+            break;
+        case ListState::Filtered:
+            rs.setFilter({{QStringLiteral("LbText01"), RecordSet::Condition::Like, QStringLiteral("%3")}});
+            keep = [](int i) { return i % 10 == 3; };
+            break;
+        }
+        const QList<QStringList> expected = expectedLongList(keep, descending, editedRow, edited);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("长列表.") + exportExtension(format));
+        QVERIFY(writeExport(rs, labelColumns(), format, path, labelOptions()));
+        if (state == ListState::PartlyRead) {
+            QCOMPARE(rs.recordCount(), RecordSet::kDefaultPacketRecords);
+            QVERIFY(!rs.isFullyFetched());
+        }
+
+        QList<QStringList> got;
+        if (format == ExportFormat::Excel) {
+            got = workbookAsText(path, {0, 0, 2, 0, 0, 0});
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            switch (format) {
+            case ExportFormat::Csv:
+                got = parseCsv(QString::fromUtf8(bytes.mid(3)));
+                got.append(expected.last()); // plain data: no footer
+                break;
+            case ExportFormat::Html:
+                got = parseHtml(QString::fromUtf8(bytes));
+                break;
+            case ExportFormat::Rtf:
+                got = parseRtf(bytes, nullptr);
+                break;
+            case ExportFormat::Text: {
+                QList<int> widths(expected.first().size(), 0);
+                for (const QStringList& row : expected)
+                    for (int c = 0; c < row.size(); ++c)
+                        widths[c] = qMax(widths[c], width(row[c]));
+                const QStringList lines = QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts);
+                for (int i = 0; i < lines.size(); ++i)
+                    if (i != 1 && i != lines.size() - 2) // the rules
+                        got << sliceLine(lines[i], widths);
+                break;
+            }
+            case ExportFormat::Excel:
+                break;
+            }
+        }
+        QCOMPARE(got.size(), expected.size());
+        for (int r = 0; r < expected.size(); ++r)
+            QCOMPARE(got[r], expected[r]);
+    }
+
+    void cleanupTestCase() { m_longList.reset(); }
+
+private:
+    std::unique_ptr<TestDatabase> m_longList;
 };
 
 QTEST_GUILESS_MAIN(TestExport)
