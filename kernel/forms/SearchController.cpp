@@ -99,6 +99,18 @@ void SearchController::setDateRange(int range, const QDate& from, const QDate& t
         m_dates[range] = {from, to};
 }
 
+namespace {
+
+// A column that holds whole numbers (a count of copies): typed figures are compared whole.
+bool isCountColumn(const QString& table, const QString& column)
+{
+    const Table* t = Schema::account().table(table);
+    const Column* c = t ? t->column(column) : nullptr;
+    return c && (c->type == ColumnType::Int || c->type == ColumnType::BigInt);
+}
+
+} // namespace
+
 SearchController::Statement SearchController::statement() const
 {
     const SqlDialect& dialect = m_db.dialect();
@@ -137,10 +149,14 @@ SearchController::Statement SearchController::statement() const
             s.values << text;
             break;
         case CriterionMatch::Number:
-            // Amounts are kept to the cent: the typed figure is compared to the cent.
+            // Amounts are kept to the cent: the typed figure is compared to the cent; counts
+            // are compared whole.
             if (const std::optional<double> number = parseTypedNumber(text)) {
                 s.sql += QStringLiteral(" AND b.") + column + QStringLiteral(" = ?");
-                s.values << std::round(*number * 100.0) / 100.0;
+                if (isCountColumn(m_d.table, column))
+                    s.values << qint64(std::llround(*number));
+                else
+                    s.values << std::round(*number * 100.0) / 100.0;
             }
             break;
         }
@@ -187,12 +203,20 @@ QString SearchController::refusal() const
 {
     for (const QString& column : m_d.searchCriteria) {
         const QString text = m_criteria.value(column).trimmed();
-        if (text.isEmpty() || m_d.match(column) != CriterionMatch::Number || parseTypedNumber(text))
+        if (text.isEmpty() || m_d.match(column) != CriterionMatch::Number)
+            continue;
+        const std::optional<double> number = parseTypedNumber(text);
+        const bool count = isCountColumn(m_d.table, column);
+        if (number && (!count || *number == std::floor(*number)))
             continue;
         const EditorSpec* spec = m_d.editor(column);
         QString caption = spec ? spec->caption : column;
         caption.remove(u'：');
-        return QStringLiteral("%1“%2”不是数字，请输入金额，例如 1234.50 或 1,234.50。").arg(caption + QStringLiteral("："), text);
+        if (!count)
+            return QStringLiteral("%1“%2”不是数字，请输入金额，例如 1234.50 或 1,234.50。")
+                .arg(caption + QStringLiteral("："), text);
+        return QStringLiteral("%1“%2”不是%3，请输入%4（整数），例如 2。")
+            .arg(caption + QStringLiteral("："), text, number ? QStringLiteral("整数") : QStringLiteral("数字"), caption);
     }
     return {};
 }

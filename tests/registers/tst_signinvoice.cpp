@@ -263,13 +263,32 @@ private Q_SLOTS:
         }
     }
 
-    void invoiceCountIsANumber()
+    // The number of invoices is a count: typed whole (groups and blanks tolerated), bound, and a
+    // text or a fraction refused with a message that asks for a whole number of copies.
+    void invoiceCountIsAWholeNumber_data()
     {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal"); // empty: found
+        QTest::newRow("letters") << "abc"
+                                 << "发票份数：“abc”不是数字，请输入发票份数（整数），例如 2。";
+        QTest::newRow("fraction") << "2.5"
+                                  << "发票份数：“2.5”不是整数，请输入发票份数（整数），例如 2。";
+        QTest::newRow("whole") << "3"
+                               << "";
+        QTest::newRow("whole with blanks and a point") << " 3.00 "
+                                                       << "";
+    }
+    void invoiceCountIsAWholeNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
         Fixture f;
         SearchController search(registers::signInvoiceRegister(), f.t.db(), f.session, f.check());
-        search.setCriterion(QStringLiteral("SiInvoiceAmount"), QStringLiteral("abc"));
-        QVERIFY(!search.refusal().isEmpty());
-        QVERIFY(!search.find());
+        search.setCriterion(QStringLiteral("SiInvoiceAmount"), typed);
+        QCOMPARE(search.refusal(), refusal);
+        QCOMPARE(search.find(), refusal.isEmpty());
+        if (refusal.isEmpty())
+            QCOMPARE(search.statement().values.last(), QVariant(qint64(3)));
     }
 };
 
