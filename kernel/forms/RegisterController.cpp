@@ -675,6 +675,30 @@ QString RegisterController::chooserStatement(const ChooserSpec& chooser)
     return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + chooser.table + order;
 }
 
+void RegisterController::openChooser(db::RecordSet& rows, const ChooserSpec& chooser)
+{
+    QString sql = chooserStatement(chooser);
+    QVariantList values;
+    if (chooser.gridId > 0 || !chooser.typeColumn.isEmpty()) {
+        // names from the descriptor, checked against the schema when it was validated
+        const Table* table = Schema::account().table(chooser.table);
+        sql = QStringLiteral("SELECT c.*");
+        QString from = QStringLiteral(" FROM ") + chooser.table + QStringLiteral(" c");
+        if (!chooser.typeColumn.isEmpty()) {
+            sql += QStringLiteral(", b.TypeName, b.TypeGroup, b.TypeCode");
+            from += QStringLiteral(" LEFT JOIN DicType b ON b.TypeGroup = ? AND b.TypeCode = c.") + chooser.typeColumn;
+            values << chooser.typeGroup;
+        }
+        sql += from;
+        if (table && !table->keyColumns().isEmpty())
+            sql += QStringLiteral(" ORDER BY c.") + table->keyColumns().first();
+    }
+    rows.setReadOnly(true);
+    rows.setQuery(sql, values);
+    rows.open();
+    rows.fetchAll();
+}
+
 void RegisterController::refresh()
 {
     if (m_editing)

@@ -75,6 +75,8 @@ public:
     bool choose(const ChooserSpec& chooser, const QVariantMap& row);
     // The statement listing a chooser's rows.
     static QString chooserStatement(const ChooserSpec& chooser);
+    // Reads every row the chooser lists into `rows` (read-only), with the type names it joins.
+    static void openChooser(db::RecordSet& rows, const ChooserSpec& chooser);
     // "增行 &U" and "删行 &I": in edit, a line for the record's code; the line at `row` removed.
     int addRow();
     bool deleteRow(int row);

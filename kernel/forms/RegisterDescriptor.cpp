@@ -78,6 +78,8 @@ void RegisterDescriptor::validate() const
         QStringList listed = chooser.columns;
         for (const auto& [from, to] : chooser.assign)
             listed << from;
+        if (!chooser.typeColumn.isEmpty())
+            listed << chooser.typeColumn;
         if (!schema.table(chooser.table))
             throw db::DbError(QStringLiteral("register %1: unknown table %2").arg(formName, chooser.table));
         for (const QString& c : std::as_const(listed))

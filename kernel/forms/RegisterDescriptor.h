@@ -41,6 +41,13 @@ struct ChooserSpec {
     QStringList columns; // listed, in order
     QStringList captions;
     QList<QPair<QString, QString>> assign; // chooser column -> record column
+    // Set: the grid configuration lays the list out (its columns, captions and widths) in
+    // place of `columns` and `captions`, and every column of the table is read.
+    int gridId = 0;
+    // Set: the names of the types (DicType of that group) joined on this column, listed as
+    // TypeName beside the type code.
+    QString typeColumn;
+    QString typeGroup;
 };
 
 // How a search criterion is matched: contained in the column, the whole value, or an exact

@@ -17,6 +17,10 @@ forms::ChooserSpec buildChooser()
     c.columns = columns({"GoodsCode", "GoodsName", "GoodsSpec", "GoodsModel", "GoodsUnits"});
     c.captions = {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("商品规格"), QStringLiteral("商品型号"),
         QStringLiteral("单位")};
+    // laid out by the goods grid configuration, with the goods type's name
+    c.gridId = 4;
+    c.typeColumn = QStringLiteral("GoodsType");
+    c.typeGroup = QStringLiteral("商品");
     const QStringList to = columns({"SpGoodsCode", "SpGoodsName", "SpGoodsSpec", "SpGoodsModel", "SpGoodsUnits"});
     for (int i = 0; i < to.size(); ++i)
         c.assign << qMakePair(c.columns.at(i), to.at(i));

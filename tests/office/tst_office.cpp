@@ -317,31 +317,40 @@ private Q_SLOTS:
         QCOMPARE(search.lines().value(0, QStringLiteral("SlsGoodsName")).toString(), QStringLiteral("喷塑粉"));
     }
 
-    // The sample goods chooser lists every current goods and hands back its five columns.
+    // The sample goods chooser lists every current goods with its type's name (of the goods
+    // types only, none for a code no type has) and hands back its five columns.
     void sampleGoodsChooser()
     {
         test::RegisterFixture f(office::sampleRegister(), QStringLiteral("销售部"));
         RegisterController& reg = *f.reg;
+        f.t.db().exec(QStringLiteral("DELETE FROM DicType WHERE TypeCode IN ('77', '78')"));
+        f.t.db().insert(QStringLiteral("DicType"), {{"TypeGroup", "商品"}, {"TypeCode", "77"}, {"TypeName", "配电设备"}});
+        f.t.db().insert(QStringLiteral("DicType"), {{"TypeGroup", "客户"}, {"TypeCode", "77"}, {"TypeName", "老客户"}});
+        f.t.db().insert(QStringLiteral("DicType"), {{"TypeGroup", "客户"}, {"TypeCode", "78"}, {"TypeName", "新客户"}});
         f.t.db().insert(QStringLiteral("TGoods"),
             {{"GoodsCode", "G-001"}, {"GoodsName", "配电柜"}, {"GoodsSpec", "800×600"}, {"GoodsModel", "PDG-1"},
-                {"GoodsUnits", "台"}, {"GoodsBarcode", "6901"}});
+                {"GoodsUnits", "台"}, {"GoodsBarcode", "6901"}, {"GoodsType", "77"}});
         const forms::ChooserSpec& chooser = office::sampleGoodsChooser();
         QCOMPARE(chooser.column, QStringLiteral("SpGoodsCode"));
+        QCOMPARE(chooser.gridId, 4);
         auto listed = [&] {
             db::RecordSet rows(f.t.db());
-            rows.setQuery(RegisterController::chooserStatement(chooser));
-            rows.open();
-            rows.fetchAll();
+            RegisterController::openChooser(rows, chooser);
             return rows.recordCount() > 0 ? rows.record(rows.recordCount() - 1) : QVariantMap();
         };
         QVariantMap row = listed();
+        QCOMPARE(row.value(QStringLiteral("GoodsCode")).toString(), QStringLiteral("G-001"));
+        QCOMPARE(row.value(QStringLiteral("TypeName")).toString(), QStringLiteral("配电设备"));
+        QCOMPARE(row.value(QStringLiteral("GoodsBarcode")).toString(), QStringLiteral("6901")); // every column
         QVERIFY(!reg.choose(chooser, row)); // browse
         QVERIFY(reg.newRecord());
         // goods created since the last drop-down are listed too
         f.t.db().insert(QStringLiteral("TGoods"),
             {{"GoodsCode", "G-002"}, {"GoodsName", "控制柜"}, {"GoodsSpec", "600×400"}, {"GoodsModel", "KZG-2"},
-                {"GoodsUnits", "面"}});
+                {"GoodsUnits", "面"}, {"GoodsType", "78"}});
         row = listed();
+        QCOMPARE(row.value(QStringLiteral("GoodsCode")).toString(), QStringLiteral("G-002"));
+        QVERIFY(row.value(QStringLiteral("TypeName")).isNull()); // 78 is a client type only
         QVERIFY(reg.choose(chooser, row));
         QCOMPARE(reg.value(QStringLiteral("SpGoodsCode")).toString(), QStringLiteral("G-002"));
         QCOMPARE(reg.value(QStringLiteral("SpGoodsName")).toString(), QStringLiteral("控制柜"));

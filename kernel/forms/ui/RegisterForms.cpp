@@ -429,11 +429,9 @@ bool RegisterForm::choose(const ChooserSpec& chooser)
     dialog.setWindowTitle(chooser.title);
     auto* layout = new QVBoxLayout(&dialog);
     db::RecordSet rows(m_services.db);
-    rows.setReadOnly(true);
     try {
-        rows.setQuery(RegisterController::chooserStatement(chooser));
-        rows.open();
-        rows.fetchAll();
+        // read afresh at every drop-down: goods added meanwhile are listed too
+        RegisterController::openChooser(rows, chooser);
     } catch (const db::DbError& e) {
         m_services.messages.error(e.message());
         return false;
@@ -441,17 +439,23 @@ bool RegisterForm::choose(const ChooserSpec& chooser)
     auto* list = new grid::DataGrid(&dialog);
     list->setObjectName(QStringLiteral("dbgrdhChoose"));
     list->setRecordSet(&rows);
-    QList<grid::GridColumnLayout> columns;
-    for (int i = 0; i < chooser.columns.size(); ++i) {
-        grid::GridColumnLayout c;
-        c.fieldName = chooser.columns.at(i);
-        c.caption = chooser.captions.value(i, c.fieldName);
-        c.width = 140;
-        columns << c;
+    if (chooser.gridId > 0) {
+        applyGrid(list, m_services, chooser.gridId);
+    } else {
+        QList<grid::GridColumnLayout> columns;
+        for (int i = 0; i < chooser.columns.size(); ++i) {
+            grid::GridColumnLayout c;
+            c.fieldName = chooser.columns.at(i);
+            c.caption = chooser.captions.value(i, c.fieldName);
+            c.width = 140;
+            columns << c;
+        }
+        list->setColumns(columns);
     }
-    list->setColumns(columns);
     list->setEditing(false);
-    list->setSearchPanelVisible(true);
+    list->setSearchPanelVisible(true); // typing there filters the listed rows
+    if (list->searchEdit())
+        list->searchEdit()->clear();
     layout->addWidget(list, 1);
     auto* buttons = new QDialogButtonBox(&dialog);
     QPushButton* ok = buttons->addButton(QStringLiteral("确定 &O"), QDialogButtonBox::AcceptRole);
