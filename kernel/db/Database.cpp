@@ -3,6 +3,7 @@
 #include "kernel/db/DbError.h"
 #include "kernel/db/Query.h"
 #include "kernel/db/Schema.h"
+#include "kernel/db/TextLimits.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -37,6 +38,10 @@ QString driverText(const QSqlError& error)
 {
     if (isBusy(error))
         return QString::fromUtf8(Database::kBusy);
+    // A text longer than an index entry may be (written past the checks of the forms).
+    if (error.nativeErrorCode() == u"54000" || error.databaseText().contains(QLatin1String("index row size")))
+        return QStringLiteral("文字太长，超过了数据库索引允许的长度（名称、编号等最多 %1 个字符），请缩短后再保存。")
+            .arg(kIndexedTextChars);
     QString text = error.driverText();
     const QString db = error.databaseText().trimmed();
     if (!db.isEmpty())
@@ -148,6 +153,19 @@ QSqlDatabase ReaderLease::connection() const
     return QSqlDatabase::database(m_name, false);
 }
 
+void ReaderLease::discard()
+{
+    if (m_owner) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+        m_owner->dropIdleReaders(); // they met the same break
+    }
+    m_owner = nullptr;
+}
+
 void ReaderLease::release()
 {
     if (m_owner)
@@ -160,7 +178,8 @@ void ReaderLease::release()
 Database::Database(ConnectionInfo info, const Schema* schema)
     : m_info(std::move(info))
     , m_schema(schema)
-    , m_name(QStringLiteral("lumeno-%1").arg(g_connectionSeq.fetchAndAddRelaxed(1)))
+    , m_baseName(QStringLiteral("lumeno-%1").arg(g_connectionSeq.fetchAndAddRelaxed(1)))
+    , m_name(m_baseName)
 {
 }
 
@@ -244,6 +263,81 @@ void Database::open(OpenMode mode)
     }
     if (m_info.engine == Engine::SQLite && mode == OpenMode::Create)
         QFile::setPermissions(m_info.file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_opened = true;
+    m_broken = false;
+}
+
+bool Database::isConnectionLost(const QSqlError& error)
+{
+    if (!error.isValid())
+        return false;
+    // The server's own codes: connection exceptions, and the server shutting down or crashed.
+    const QString code = error.nativeErrorCode();
+    if (code.startsWith(QLatin1String("08")) || code == u"57P01" || code == u"57P02" || code == u"57P03")
+        return true;
+    // libpq reports a connection gone under it without a code, in these words.
+    static const char* const kPhrases[] = {"server closed the connection", "no connection to the server",
+        "terminating connection", "could not send data to server", "could not receive data from server", "connection to server",
+        "the database system is shutting down", "the database system is starting up", "SSL SYSCALL error",
+        "SSL connection has been closed"};
+    const QString text = error.databaseText() + u' ' + error.driverText();
+    for (const char* phrase : kPhrases)
+        if (text.contains(QLatin1String(phrase), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool Database::reconnect()
+{
+    if (m_info.engine != Engine::PostgreSQL || !m_opened || m_transactionDepth > 0)
+        return false;
+    // Whatever lived on the old connection is gone with it: statements prepared there are
+    // prepared again on the new one (the generation tells them), the readers are let go, and
+    // the settings made at open are made again. The program keeps nothing else on a connection:
+    // its locks are taken inside transactions, and it makes no temporary tables.
+    dropIdleReaders();
+    // A new connection under a new name: statements of the old one keep their driver (closed),
+    // so that nothing they do when they end reaches the new session.
+    const QString old = m_name;
+    ++m_generation;
+    m_name = m_baseName + QStringLiteral("-g") + QString::number(m_generation);
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(old, m_name);
+        configure(db);
+        {
+            QSqlDatabase previous = QSqlDatabase::database(old, false);
+            previous.close();
+        }
+        QSqlDatabase::removeDatabase(old);
+        m_broken = true;
+        if (!db.open())
+            return false;
+        afterOpen(db);
+    }
+    m_broken = false;
+    return true;
+}
+
+void Database::ensureConnected()
+{
+    if (!m_broken || m_transactionDepth > 0)
+        return;
+    if (!reconnect())
+        throw DbError(QString::fromUtf8(kServerUnreachable));
+}
+
+DbError Database::connectionBroken(const QString& statement)
+{
+    m_broken = true;
+    if (m_transactionDepth > 0) {
+        // The transaction is lost with the connection; its scopes roll back and the next
+        // statement outside it reconnects.
+        m_rollbackOnly = true;
+        return DbError(QString::fromUtf8(kConnectionLost), statement);
+    }
+    if (!reconnect())
+        return DbError(QString::fromUtf8(kServerUnreachable), statement);
+    return DbError(QString::fromUtf8(kConnectionLost), statement);
 }
 
 QStringList Database::addMissingColumns()
@@ -342,11 +436,15 @@ void Database::close()
         QSqlDatabase::removeDatabase(m_name);
     }
     m_transactionDepth = 0;
+    m_opened = false;
+    m_broken = false;
 }
 
 bool Database::isOpen() const
 {
-    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+    // A connection that a break left closed still belongs to an open account set: the next
+    // statement opens it again.
+    return m_opened && QSqlDatabase::contains(m_name);
 }
 
 QSqlDatabase Database::connection() const
@@ -384,6 +482,8 @@ QVariant Database::insert(const QString& tableName, const QVariantMap& values)
         const Column* c = table->column(it.key());
         if (!c)
             throw DbError(QStringLiteral("unknown column %1.%2").arg(table->name, it.key()));
+        if (const QString problem = textTooLong(*table, *c, it.value()); !problem.isEmpty())
+            throw DbError(problem);
         columns << c->name;
         bound << it.value();
     }
@@ -434,8 +534,12 @@ QStringList Database::indexNames() const
 
 void Database::beginTransaction()
 {
-    if (m_transactionDepth++ > 0)
+    if (m_transactionDepth > 0) {
+        ++m_transactionDepth;
         return;
+    }
+    ensureConnected();
+    m_transactionDepth = 1;
     m_rollbackOnly = false;
     if (m_info.engine == Engine::SQLite) {
         // A writer takes the write lock when it starts: a deferred transaction that has read
@@ -450,10 +554,24 @@ void Database::beginTransaction()
         }
         return;
     }
-    if (!connection().transaction()) {
-        m_transactionDepth = 0;
-        throw DbError(QStringLiteral("cannot begin a transaction: %1").arg(driverText(connection().lastError())));
+    if (connection().transaction())
+        return;
+    m_transactionDepth = 0;
+    QSqlError error = connection().lastError();
+    if (isConnectionLost(error)) {
+        // Nothing was done yet: begin again on a new connection.
+        const DbError broken = connectionBroken({});
+        if (m_broken)
+            throw broken;
+        if (connection().transaction()) {
+            m_transactionDepth = 1;
+            return;
+        }
+        error = connection().lastError();
+        if (isConnectionLost(error))
+            throw connectionBroken({});
     }
+    throw DbError(QStringLiteral("cannot begin a transaction: %1").arg(driverText(error)));
 }
 
 void Database::commitTransaction()
@@ -467,9 +585,13 @@ void Database::commitTransaction()
         throw DbError(QStringLiteral("the transaction was rolled back by an inner step that failed"));
     }
     if (!connection().commit()) {
-        const QString reason = driverText(connection().lastError());
+        const QSqlError error = connection().lastError();
+        if (isConnectionLost(error)) {
+            m_broken = true;
+            throw DbError(QString::fromUtf8(kConnectionLost));
+        }
         connection().rollback();
-        throw DbError(QStringLiteral("cannot commit: %1").arg(reason));
+        throw DbError(QStringLiteral("cannot commit: %1").arg(driverText(error)));
     }
 }
 
@@ -481,6 +603,8 @@ void Database::rollbackTransaction()
         m_rollbackOnly = true;
         return;
     }
+    if (m_broken)
+        return; // the server rolled it back when the connection broke
     connection().rollback();
 }
 
@@ -488,6 +612,7 @@ ReaderLease Database::acquireReader()
 {
     if (!isOpen())
         throw DbError(QStringLiteral("the database is not open"));
+    ensureConnected();
     QString name;
     if (!m_idleReaders.isEmpty()) {
         name = m_idleReaders.takeLast();
@@ -501,10 +626,12 @@ ReaderLease Database::acquireReader()
         QSqlDatabase db = QSqlDatabase::cloneDatabase(m_name, name);
         configure(db);
         if (!db.open()) {
-            const QString reason = driverText(db.lastError());
+            const QSqlError error = db.lastError();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
-            throw DbError(QStringLiteral("cannot open a reader connection: %1").arg(reason));
+            if (m_info.engine == Engine::PostgreSQL && isConnectionLost(error))
+                throw DbError(QString::fromUtf8(kServerUnreachable));
+            throw DbError(QStringLiteral("cannot open a reader connection: %1").arg(driverText(error)));
         }
         if (m_info.engine == Engine::PostgreSQL) {
             QSqlQuery q(db);
@@ -514,11 +641,24 @@ ReaderLease Database::acquireReader()
     return ReaderLease(this, name);
 }
 
+void Database::dropIdleReaders()
+{
+    for (const QString& name : std::as_const(m_idleReaders)) {
+        {
+            QSqlDatabase r = QSqlDatabase::database(name, false);
+            r.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    m_idleReaders.clear();
+}
+
 void Database::releaseReader(const QString& name)
 {
     if (!QSqlDatabase::contains(name))
         return;
-    if (isOpen() && m_idleReaders.size() < kMaxIdleReaders) {
+    // A reader of a connection before the last reconnection met the same break.
+    if (isOpen() && m_idleReaders.size() < kMaxIdleReaders && name.startsWith(m_name + QStringLiteral("-r"))) {
         m_idleReaders << name;
         return;
     }
@@ -550,9 +690,57 @@ void Transaction::commit()
 
 // ---- Query ---------------------------------------------------------------------------------
 
-Query::Query(Database& db, const QString& sql) : Query(db, db.connection(), sql) { }
+Query::Query(Database& db, const QString& sql) : Query(db, db.connection(), sql)
+{
+    m_mainConnection = true;
+}
 
-Query::Query(Database& db, const QSqlDatabase& connection, const QString& sql) : m_db(db), m_sql(sql), m_query(connection) { }
+Query::Query(Database& db, const QSqlDatabase& connection, const QString& sql)
+    : m_db(db)
+    , m_sql(sql)
+    , m_query(connection)
+    , m_mainConnection(false)
+    , m_generation(db.connectionGeneration())
+{
+}
+
+namespace {
+
+// What may run again after a reconnection without doing twice what it did: a plain read.
+bool repeatable(const QString& sql)
+{
+    const QString text = sql.trimmed();
+    return text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
+        && !text.contains(QLatin1String("nextval"), Qt::CaseInsensitive)
+        && !text.contains(QLatin1String("setval"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool Query::run()
+{
+    // Without values there is nothing to bind, and PostgreSQL prepares only plain DML.
+    if (m_values.isEmpty())
+        return m_query.exec(m_sql);
+    if (!m_prepared) {
+        if (!m_query.prepare(m_sql))
+            return false;
+        m_prepared = true;
+    }
+    for (int i = 0; i < m_values.size(); ++i)
+        m_query.bindValue(i, m_values[i]);
+    m_executed = true;
+    return m_query.exec();
+}
+
+void Query::renew()
+{
+    const bool forwardOnly = m_query.isForwardOnly();
+    m_query = QSqlQuery(m_db.connection());
+    m_query.setForwardOnly(forwardOnly);
+    m_prepared = false;
+    m_generation = m_db.connectionGeneration();
+}
 
 Query& Query::bind(const QVariant& value)
 {
@@ -579,21 +767,31 @@ Query& Query::setForwardOnly(bool on)
 
 Query& Query::exec()
 {
-    // Without values there is nothing to bind, and PostgreSQL prepares only plain DML.
-    if (m_values.isEmpty()) {
-        if (!m_query.exec(m_sql))
-            throw DbError(driverText(m_query.lastError()), m_sql);
-    } else {
-        if (!m_prepared) {
-            if (!m_query.prepare(m_sql))
-                throw DbError(driverText(m_query.lastError()), m_sql);
-            m_prepared = true;
+    const bool server = m_db.engine() == Engine::PostgreSQL;
+    if (m_mainConnection && server) {
+        m_db.ensureConnected();
+        if (m_generation != m_db.connectionGeneration())
+            renew();
+    }
+    if (!run()) {
+        const QSqlError error = m_query.lastError();
+        if (!server || !Database::isConnectionLost(error))
+            throw DbError(driverText(error), m_sql);
+        if (!m_mainConnection)
+            throw DbError(QString::fromUtf8(Database::kConnectionLost), m_sql);
+        // The connection broke: a read outside a transaction runs once more on a new one;
+        // a write is reported, never repeated (the server may or may not have done it).
+        const bool again = !m_db.inTransaction() && repeatable(m_sql);
+        const DbError broken = m_db.connectionBroken(m_sql);
+        if (!again || m_generation == m_db.connectionGeneration() || !m_db.isConnected())
+            throw broken;
+        renew();
+        if (!run()) {
+            const QSqlError second = m_query.lastError();
+            if (Database::isConnectionLost(second))
+                throw m_db.connectionBroken(m_sql);
+            throw DbError(driverText(second), m_sql);
         }
-        for (int i = 0; i < m_values.size(); ++i)
-            m_query.bindValue(i, m_values[i]);
-        m_executed = true;
-        if (!m_query.exec())
-            throw DbError(driverText(m_query.lastError()), m_sql);
     }
     m_fieldTypes.clear();
     m_columnTypes.clear();

@@ -3,6 +3,7 @@
 // Qt's drivers, with the dialect that goes with it, the schema description it follows,
 // and a small pool of reader connections on which record sets fetch their packets.
 
+#include "kernel/db/DbError.h"
 #include "kernel/db/SqlDialect.h"
 
 #include <QSqlDatabase>
@@ -12,6 +13,8 @@
 #include <QVariant>
 
 #include <memory>
+
+class QSqlError;
 
 namespace lumeno::db {
 
@@ -52,6 +55,8 @@ public:
     bool isValid() const { return m_owner != nullptr; }
     QSqlDatabase connection() const;
     void release();
+    // Closes the connection instead of giving it back (it met a break).
+    void discard();
 
 private:
     Database* m_owner = nullptr;
@@ -63,6 +68,13 @@ public:
     enum class OpenMode { Existing, Create };
     // What a statement that waited in vain for another workstation's write lock reports.
     static constexpr const char* kBusy = "账套正忙：其他工作站正在保存，请稍后再试。";
+    // What a statement reports that met a break of the connection to the database server: the
+    // connection is open again, but what the statement was to write was not written (or, in a
+    // transaction, the whole transaction was rolled back).
+    static constexpr const char* kConnectionLost = "与数据库服务器的连接已断开，本次操作没有完成，请重试。";
+    // ... and when the server cannot be reached again.
+    static constexpr const char* kServerUnreachable
+        = "与数据库服务器的连接已断开，暂时无法重新连接。请检查网络和数据库服务器，稍后再试。";
 
     explicit Database(ConnectionInfo info, const Schema* schema = nullptr);
     ~Database();
@@ -103,6 +115,24 @@ public:
 
     ReaderLease acquireReader();
 
+    // Whether an error says that the connection to the server is gone (the server stopped or
+    // restarted, the network dropped it).
+    static bool isConnectionLost(const QSqlError& error);
+    // After a break, outside a transaction: the connection is opened again, set up as at open,
+    // and the idle readers are let go. False (and the connection left closed) when the server
+    // cannot be reached; the next statement tries again.
+    bool reconnect();
+    // Counts the reconnections: a statement prepared before the last one is prepared again.
+    int connectionGeneration() const { return m_generation; }
+    // Before a statement on the main connection: the connection a break left closed is opened
+    // again (outside a transaction); throws DbError with kServerUnreachable when it cannot be.
+    void ensureConnected();
+    // A statement on the main connection met a break: reconnects when outside a transaction,
+    // and returns the DbError to throw when the statement is not to be repeated.
+    DbError connectionBroken(const QString& statement);
+    // False while a break has left the connection closed.
+    bool isConnected() const { return isOpen() && !m_broken; }
+
 private:
     friend class Transaction;
     friend class ReaderLease;
@@ -110,14 +140,19 @@ private:
     void commitTransaction();
     void rollbackTransaction();
     void releaseReader(const QString& name);
+    void dropIdleReaders();
     void configure(QSqlDatabase& db) const;
     void afterOpen(QSqlDatabase& db);
 
     ConnectionInfo m_info;
     const Schema* m_schema = nullptr;
-    QString m_name;
+    QString m_baseName;
+    QString m_name; // of the main connection; changes when it is opened again after a break
     int m_transactionDepth = 0;
     bool m_rollbackOnly = false;
+    bool m_opened = false; // open() succeeded and close() was not called
+    bool m_broken = false; // the connection met a break and is not open again yet
+    int m_generation = 0;
     QStringList m_idleReaders;
     int m_readerSeq = 0;
 };

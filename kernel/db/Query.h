@@ -17,7 +17,10 @@ public:
 
     Query& bind(const QVariant& value); // next positional '?'
     Query& bindAll(const QVariantList& values);
-    Query& exec(); // throws DbError
+    // Throws DbError. On PostgreSQL, outside a transaction, a statement on the main connection
+    // that meets a break of the connection reconnects; a SELECT then runs again, anything else
+    // reports the break and is not repeated.
+    Query& exec();
     Query& setForwardOnly(bool on);
 
     bool next() { return m_query.next(); }
@@ -32,12 +35,17 @@ public:
     const QString& text() const { return m_sql; }
 
 private:
+    bool run();
+    void renew(); // a new statement on the main connection as it is now
+
     Database& m_db;
     QString m_sql;
     QSqlQuery m_query;
     QVariantList m_values;
     bool m_prepared = false;
     bool m_executed = false; // the next bind starts new values
+    bool m_mainConnection = true;
+    int m_generation = 0; // of the main connection, when made
     QList<int> m_fieldTypes;
     QList<int> m_columnTypes; // ColumnType + 1 where the schema knows the field, else 0
 };

@@ -1,6 +1,7 @@
 #include "kernel/db/RecordSet.h"
 
 #include "kernel/db/Query.h"
+#include "kernel/db/TextLimits.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -92,22 +93,45 @@ void RecordSet::open()
     beginResetModel();
     try {
         const bool eager = m_packetRecords <= 0 || m_db.inTransaction();
-        QSqlDatabase connection;
-        if (eager) {
-            // Inside a transaction only the main connection sees what the transaction wrote.
-            connection = m_db.connection();
-        } else {
-            m_lease = m_db.acquireReader();
-            connection = m_lease.connection();
+        const auto start = [&] {
+            QSqlDatabase connection;
+            if (eager) {
+                // Inside a transaction only the main connection sees what the transaction wrote.
+                m_db.ensureConnected();
+                connection = m_db.connection();
+            } else {
+                m_lease = m_db.acquireReader();
+                connection = m_lease.connection();
+            }
+            m_cursor = std::make_unique<QSqlQuery>(connection);
+            m_cursor->setForwardOnly(true);
+            if (!m_cursor->prepare(m_sql))
+                return false;
+            for (const auto& p : std::as_const(m_params))
+                m_cursor->addBindValue(m_db.dialect().toDb(p));
+            return m_cursor->exec();
+        };
+        if (!start()) {
+            const QSqlError error = m_cursor->lastError();
+            if (m_db.engine() != Engine::PostgreSQL || !Database::isConnectionLost(error))
+                throw DbError(errorText(error), m_sql);
+            // The connection broke under the read: it runs once more on a new connection
+            // (outside a transaction; inside one the transaction is lost and says so).
+            m_cursor.reset();
+            if (eager) {
+                const DbError broken = m_db.connectionBroken(m_sql);
+                if (m_db.inTransaction() || !m_db.isConnected())
+                    throw broken;
+            } else {
+                m_lease.discard();
+            }
+            if (!start()) {
+                const QSqlError second = m_cursor->lastError();
+                if (Database::isConnectionLost(second))
+                    throw DbError(QString::fromUtf8(Database::kConnectionLost), m_sql);
+                throw DbError(errorText(second), m_sql);
+            }
         }
-        m_cursor = std::make_unique<QSqlQuery>(connection);
-        m_cursor->setForwardOnly(true);
-        if (!m_cursor->prepare(m_sql))
-            throw DbError(errorText(m_cursor->lastError()), m_sql);
-        for (const auto& p : std::as_const(m_params))
-            m_cursor->addBindValue(m_db.dialect().toDb(p));
-        if (!m_cursor->exec())
-            throw DbError(errorText(m_cursor->lastError()), m_sql);
 
         const QSqlRecord rec = m_cursor->record();
         const Schema* schema = m_db.schema();
@@ -218,6 +242,8 @@ int RecordSet::fetchRows(int limit)
         if (!m_cursor->next()) {
             const QSqlError err = m_cursor->lastError();
             closeCursor();
+            if (err.isValid() && m_db.engine() == Engine::PostgreSQL && Database::isConnectionLost(err))
+                throw DbError(QString::fromUtf8(Database::kConnectionLost), m_sql);
             if (err.isValid())
                 throw DbError(errorText(err), m_sql);
             break;
@@ -641,6 +667,20 @@ void RecordSet::writeUpdates()
             returnedColumns << m_fields[f];
             returnedFields << f;
         }
+
+    // Texts too long for their column are refused before anything is written.
+    for (int s = 0; s < m_rows.size(); ++s) {
+        const Row& row = m_rows[s];
+        if (row.state != RowState::Inserted && row.state != RowState::Modified)
+            continue;
+        for (int f = 0; f < m_fields.size(); ++f) {
+            if (!m_baseColumn[f] || (row.state == RowState::Modified && sameValue(row.values[f], row.original[f])))
+                continue;
+            const Column* column = table->column(m_fields[f]);
+            if (const QString problem = column ? textTooLong(*table, *column, row.values[f]) : QString(); !problem.isEmpty())
+                throw ApplyError(problem, viewRowOf(s));
+        }
+    }
 
     QList<QPair<int, QVariant>> newIds;
     QList<QPair<int, QVector<QVariant>>> newValues;

@@ -4,6 +4,7 @@
 #include "kernel/db/DbError.h"
 #include "kernel/db/Query.h"
 #include "kernel/db/Schema.h"
+#include "kernel/db/TextLimits.h"
 #include "kernel/exchange/ExportGrid.h"
 #include "kernel/exchange/Workbook.h"
 #include "kernel/session/Messages.h"
@@ -234,6 +235,7 @@ struct Target {
     QString caption;
     QList<int> positions;
     QVariant fallback;
+    const db::Table* table = nullptr;
 };
 
 QList<Target> targetsOf(const db::Table& table, const QList<ImportPair>& pairs, const QVariantMap& defaults)
@@ -246,7 +248,7 @@ QList<Target> targetsOf(const db::Table& table, const QList<ImportPair>& pairs, 
         for (Target& t : targets)
             if (t.column == c)
                 return t;
-        targets.append({c, c->name, {}, defaultOf(*c)});
+        targets.append({c, c->name, {}, defaultOf(*c), &table});
         return targets.last();
     };
     for (const ImportPair& p : pairs) {
@@ -303,6 +305,8 @@ bool scanRows(WorkbookReader& workbook, int sheet, const QList<Target>& targets,
                 any = true;
                 QString error;
                 const QVariant value = convertCell(cell, *t.column, dates1904, error);
+                if (error.isEmpty() && t.table && !db::textTooLong(*t.table, *t.column, value).isEmpty())
+                    error = QStringLiteral("超过 %1 个字符（名称、编号等最多 %1 个字符）").arg(db::kIndexedTextChars);
                 if (!error.isEmpty())
                     throw ImportError(
                         QStringLiteral("“%1”（%2，第 %3 列）").arg(t.caption, t.column->name, columnLetters(from)) + error,

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace lumeno::exchange {
@@ -66,6 +67,29 @@ XlsReaderSettings xlsReaderSettings();
 namespace detail {
 std::unique_ptr<WorkbookReader> openXlsx(const QString& path);
 std::unique_ptr<WorkbookReader> openXls(const QString& path);
+
+// Where the frames of one run of the xls reader come from (tools/lumeno-xls-reader/XlsStream.h
+// describes them): the child process, or a buffer when the reading runs in this process.
+class XlsFrameSource {
+public:
+    explicit XlsFrameSource(QString path) : m_path(std::move(path)) { }
+    virtual ~XlsFrameSource();
+    XlsFrameSource(const XlsFrameSource&) = delete;
+    XlsFrameSource& operator=(const XlsFrameSource&) = delete;
+
+    // The next frame's payload and its kind. Throws ExchangeError ("damaged") when the source
+    // ends without one or the length is absurd.
+    char next(QByteArray& payload);
+
+protected:
+    // Exactly n bytes, or an ExchangeError.
+    virtual QByteArray readExactly(qsizetype n) = 0;
+    QString damaged() const;
+    QString m_path;
+};
+// Starts a run on the workbook; sheet -1: the workbook's facts only.
+using XlsRunFactory = std::function<std::unique_ptr<XlsFrameSource>(const QString& path, int sheet)>;
+std::unique_ptr<WorkbookReader> openXlsFrom(const QString& path, XlsRunFactory start);
 } // namespace detail
 
 } // namespace lumeno::exchange

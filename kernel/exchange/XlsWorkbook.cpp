@@ -20,6 +20,9 @@ namespace lumeno::exchange {
 
 namespace {
 
+using detail::XlsFrameSource;
+using detail::XlsRunFactory;
+
 XlsReaderSettings& settings()
 {
     static XlsReaderSettings s;
@@ -53,9 +56,9 @@ QString damaged(const QString& path)
 }
 
 // One run of the reader: started on the file (and a sheet), read frame by frame.
-class ReaderRun {
+class ReaderRun : public XlsFrameSource {
 public:
-    ReaderRun(const QString& path, int sheet) : m_path(path)
+    ReaderRun(const QString& path, int sheet) : XlsFrameSource(path)
     {
         const QString program = readerProgram();
         if (program.isEmpty())
@@ -87,7 +90,7 @@ public:
             throw ExchangeError(QStringLiteral("无法启动读取 .xls 工作簿的程序 %1：%2").arg(program, m_process.errorString()));
         m_deadline = QDeadlineTimer(settings().timeoutMs);
     }
-    ~ReaderRun()
+    ~ReaderRun() override
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
@@ -97,21 +100,8 @@ public:
     ReaderRun(const ReaderRun&) = delete;
     ReaderRun& operator=(const ReaderRun&) = delete;
 
-    // The next frame: its kind and a stream over the rest. Throws when the reader ends without
-    // one (a crash, a limit) or takes longer than allowed.
-    char next(QByteArray& payload)
-    {
-        const QByteArray head = readExactly(4);
-        const quint32 size = quint32(uchar(head[0])) << 24 | quint32(uchar(head[1])) << 16 | quint32(uchar(head[2])) << 8
-            | quint32(uchar(head[3]));
-        if (size == 0 || size > (64u << 20))
-            throw ExchangeError(damaged(m_path));
-        payload = readExactly(qsizetype(size));
-        return payload.at(0);
-    }
-
 private:
-    QByteArray readExactly(qsizetype n)
+    QByteArray readExactly(qsizetype n) override
     {
         QByteArray out;
         while (out.size() < n) {
@@ -122,7 +112,7 @@ private:
                                             .arg(settings().timeoutMs / 1000));
                 if (!m_process.waitForReadyRead(int(qMin<qint64>(m_deadline.remainingTime(), 1000)))
                     && m_process.state() == QProcess::NotRunning && m_process.bytesAvailable() == 0)
-                    throw ExchangeError(damaged(m_path));
+                    throw ExchangeError(damaged());
                 continue;
             }
             out += m_process.read(n - out.size());
@@ -130,7 +120,6 @@ private:
         return out;
     }
 
-    QString m_path;
     QProcess m_process;
     QDeadlineTimer m_deadline;
 };
@@ -143,7 +132,7 @@ void openPayload(QDataStream& in)
 }
 
 // Reads the first frame of a run: the workbook's facts, or why it is refused.
-void readInfo(ReaderRun& run, const QString& path, bool& dates1904, QStringList& names)
+void readInfo(XlsFrameSource& run, const QString& path, bool& dates1904, QStringList& names)
 {
     QByteArray payload;
     const char kind = run.next(payload);
@@ -174,10 +163,10 @@ void readInfo(ReaderRun& run, const QString& path, bool& dates1904, QStringList&
 
 class XlsReader : public WorkbookReader {
 public:
-    explicit XlsReader(const QString& path) : m_path(path)
+    XlsReader(const QString& path, XlsRunFactory start) : m_path(path), m_start(std::move(start))
     {
-        ReaderRun run(path, -1);
-        readInfo(run, path, m_1904, m_sheetNames);
+        const std::unique_ptr<XlsFrameSource> run = m_start(path, -1);
+        readInfo(*run, path, m_1904, m_sheetNames);
     }
 
     QStringList sheetNames() const override { return m_sheetNames; }
@@ -190,7 +179,8 @@ public:
             throw ExchangeError(QStringLiteral("工作簿中没有第 %1 个工作表").arg(index + 1));
         m_run.reset();
         m_done = false;
-        auto run = std::make_unique<ReaderRun>(m_path, index);
+        m_previousRow = 0;
+        std::unique_ptr<XlsFrameSource> run = m_start(m_path, index);
         bool dates1904 = false;
         QStringList names;
         readInfo(*run, m_path, dates1904, names);
@@ -201,6 +191,8 @@ public:
         openPayload(in);
         qint32 last = 0;
         in >> last;
+        if (in.status() != QDataStream::Ok || last < 0)
+            throw ExchangeError(damaged(m_path));
         m_lastRow = last;
         m_run = std::move(run);
         m_selected = index;
@@ -228,18 +220,23 @@ public:
         in >> row >> values;
         if (in.status() != QDataStream::Ok)
             throw ExchangeError(damaged(m_path));
+        if (row <= m_previousRow || row > m_lastRow)
+            throw ExchangeError(damaged(m_path));
+        m_previousRow = row;
         rowNumber = row;
         return true;
     }
 
 private:
     QString m_path;
+    XlsRunFactory m_start;
     QStringList m_sheetNames;
     bool m_1904 = false;
     int m_selected = -1;
     int m_lastRow = 0;
+    int m_previousRow = 0;
     bool m_done = false;
-    std::unique_ptr<ReaderRun> m_run;
+    std::unique_ptr<XlsFrameSource> m_run;
 };
 
 } // namespace
@@ -258,7 +255,30 @@ namespace detail {
 
 std::unique_ptr<WorkbookReader> openXls(const QString& path)
 {
-    return std::make_unique<XlsReader>(path);
+    return openXlsFrom(path, [](const QString& file, int sheet) { return std::make_unique<ReaderRun>(file, sheet); });
+}
+
+std::unique_ptr<WorkbookReader> openXlsFrom(const QString& path, XlsRunFactory start)
+{
+    return std::make_unique<XlsReader>(path, std::move(start));
+}
+
+XlsFrameSource::~XlsFrameSource() = default;
+
+char XlsFrameSource::next(QByteArray& payload)
+{
+    const QByteArray head = readExactly(4);
+    const quint32 size
+        = quint32(uchar(head[0])) << 24 | quint32(uchar(head[1])) << 16 | quint32(uchar(head[2])) << 8 | quint32(uchar(head[3]));
+    if (size == 0 || size > (64u << 20))
+        throw ExchangeError(damaged());
+    payload = readExactly(qsizetype(size));
+    return payload.at(0);
+}
+
+QString XlsFrameSource::damaged() const
+{
+    return lumeno::exchange::damaged(m_path);
 }
 
 } // namespace detail

@@ -5,6 +5,7 @@
 #include "kernel/db/Query.h"
 #include "kernel/db/RecordSet.h"
 #include "kernel/db/Schema.h"
+#include "kernel/db/TextLimits.h"
 #include "kernel/db/WriteLock.h"
 #include "kernel/grid/GridConfig.h"
 #include "kernel/session/Messages.h"
@@ -705,6 +706,12 @@ bool ListEditController::save()
     if (!d.flagColumn.isEmpty() && !columns.contains(d.flagColumn))
         columns.prepend(d.flagColumn);
     try {
+        // A name or code longer than its column takes is refused before anything is written.
+        if (const db::Table* table = db.schema() ? db.schema()->table(d.table) : nullptr)
+            for (const QString& column : std::as_const(columns))
+                if (const db::Column* c = table->column(column))
+                    if (const QString problem = db::textTooLong(*table, *c, valueOf(column)); !problem.isEmpty())
+                        throw DbError(problem);
         // The row and its pictures are stored together or not at all.
         Transaction transaction(db);
         if (m_mode == Mode::New) {

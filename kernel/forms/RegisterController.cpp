@@ -500,9 +500,9 @@ bool RegisterController::save()
     const QDate date = editValue(m_d.dateColumn()).toDate();
     // A number taken meanwhile by another workstation is drawn again, a few times at most.
     for (int attempt = 0;; ++attempt) {
-        if (m_newRecord && m_d.standardColumns)
-            m_records->setValue(m_edit.row(), m_d.codeColumn(), drawNumber(date));
         try {
+            if (m_newRecord && m_d.standardColumns)
+                m_records->setValue(m_edit.row(), m_d.codeColumn(), drawNumber(date));
             Transaction transaction(m_db);
             m_records->writeUpdates();
             if (m_d.hasLines()) {

@@ -1,6 +1,6 @@
 // Replays every file of the fuzz corpus and every crash kept as a regression file through the
 // fuzzers' entry points, compiled as the rest of the suite is (no libFuzzer needed):
-//   fuzz_replay CORPUS_DIR      (one folder per target: xlsx/, expression/, template/)
+//   fuzz_replay CORPUS_DIR      (one folder per target: xlsx/, xls/, expression/, template/, formula/)
 // A file that crashes fails the test with the crash; the file names are printed as they run.
 
 #include "tests/fuzz/FuzzTargets.h"

@@ -9,6 +9,7 @@
 
 #include "kernel/db/Query.h"
 #include "kernel/db/Schema.h"
+#include "kernel/db/TextLimits.h"
 #include "kernel/forms/ListController.h"
 #include "kernel/forms/RegisterController.h"
 #include "kernel/forms/SearchController.h"
@@ -63,11 +64,12 @@ bool contains(const QString& value, const QString& typed, bool trim)
     return !text.isEmpty() && value.contains(text, Qt::CaseInsensitive);
 }
 
-// The longest text an indexed column takes on both engines: a PostgreSQL btree entry holds at
-// most 2,704 bytes, so an indexed text column gets the long string cut to 800 characters (2,400
-// bytes); a memo or an unindexed column takes all 100,000. SQLite refuses a LIKE pattern over
-// 50,000 bytes: the long string is searched for by its first 10,000 characters.
-constexpr int kIndexedChars = 800;
+// The longest text an indexed column takes on both engines (names and codes, see
+// kernel/db/TextLimits.h): an indexed text column gets the long string cut to that; a memo or
+// an unindexed column takes all 100,000 (the full string there is refused, tested below).
+// SQLite refuses a LIKE pattern over 50,000 bytes: the long string is searched for by its first
+// 10,000 characters.
+constexpr int kIndexedChars = db::kIndexedTextChars;
 constexpr int kSearchedChars = 10000;
 
 bool indexed(const QString& table, const QString& column)
@@ -353,6 +355,65 @@ private Q_SLOTS:
                     QStringLiteral("Find %1 found %2, expected %3")
                         .arg(shortName(s), QStringList(found.values()).join(u','), QStringList(expected.values()).join(u','))));
             ++m_searched;
+        }
+    }
+
+    // An indexed text takes as many characters as the limit says, whatever they are, on both
+    // engines; one more is refused at Save naming the field, and the dialog keeps what was typed.
+    void indexedTextLimit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("stored");
+        QString emoji;
+        for (int i = 0; i < db::kIndexedTextChars; ++i)
+            emoji += QStringLiteral("😀");
+        QTest::newRow("the limit in four-byte characters") << emoji << true;
+        QTest::newRow("the limit in Chinese") << QString(db::kIndexedTextChars, u'长') << true;
+        QTest::newRow("one more") << QString(db::kIndexedTextChars + 1, u'长') << false;
+        QTest::newRow("100,000 characters") << hostileStrings().at(6) << false;
+    }
+    void indexedTextLimit()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, stored);
+        const ListDescriptor d = masters::clientList();
+        TestDatabase t;
+        t.db().insert(QStringLiteral("DicType"), {{"TypeGroup", d.typeGroup}, {"TypeCode", "01"}, {"TypeName", "类别一"}});
+        Session session;
+        session.CurOperatorName = QStringLiteral("Admin");
+        ScriptedMessages messages;
+        ListController list(d, t.db(), session, messages, [](const QString&, bool) { return false; });
+        list.open();
+        ListEditController dialog(list);
+        dialog.show(ListEditController::Mode::New);
+        dialog.chooseType(QStringLiteral("01"), QStringLiteral("类别一"));
+        dialog.setAutoCode(false);
+        dialog.setValue(d.keyColumn, QStringLiteral("L1"));
+        if (!d.ownColumn.isEmpty())
+            dialog.setValue(d.ownColumn, session.CurOperatorName);
+        dialog.setValue(d.nameColumn, name);
+        const QString count = QStringLiteral("SELECT count(*) FROM ") + d.table;
+        QCOMPARE(dialog.save(), stored);
+        if (stored) {
+            QCOMPARE(t.db()
+                         .scalar(QStringLiteral("SELECT ") + d.nameColumn + QStringLiteral(" FROM ") + d.table
+                                 + QStringLiteral(" WHERE ") + d.keyColumn + QStringLiteral(" = ?"),
+                             {QStringLiteral("L1")})
+                         .toString(),
+                name);
+            return;
+        }
+        QVERIFY2(messages.lastText().contains(QStringLiteral("客户名称")) && messages.lastText().contains(QStringLiteral("255")),
+            qPrintable(messages.lastText()));
+        QVERIFY(dialog.isEditing());
+        QCOMPARE(dialog.value(d.nameColumn).toString(), name);
+        QCOMPARE(t.db().scalar(count).toInt(), 0);
+        // the same text written past the forms is refused by the kernel in the same words
+        try {
+            t.db().insert(d.table, {{d.keyColumn, QStringLiteral("L2")}, {d.nameColumn, name}});
+            QFAIL("an over-long name was inserted");
+        } catch (const db::DbError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("客户名称")), qPrintable(e.message()));
         }
     }
 };
