@@ -22,7 +22,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -151,9 +150,9 @@ int child(const QString& mode, const QString& format, const QString& dbFile, con
     }
     const double wall = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = cpuMicros() - c0;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.0f %.0f %ld %.0f\n", wall, cpu, long(usage.ru_maxrss), peakResidentMiB() * 1024);
+    // The peak of this program image (VmHWM): getrusage's ru_maxrss would also count the
+    // parent's resident memory at the fork that started this process.
+    std::printf("%.0f %.0f %.0f\n", wall, cpu, peakResidentMiB() * 1024);
     return 0;
 }
 
