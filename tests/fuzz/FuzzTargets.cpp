@@ -134,11 +134,19 @@ void templ(const QByteArray& data)
     }
 }
 
-// SQLite's view of a statement: whatever it would read or do beyond computing over the
-// derived row is noted.
+// SQLite's view of a statement: whatever it would read, call or do beyond computing over the
+// derived row with the admitted functions is noted.
 int authorize(void* seen, int action, const char* a, const char* b, const char*, const char*)
 {
-    if (action == SQLITE_SELECT || action == SQLITE_FUNCTION)
+    // the functions the line check admits (and the operators SQLite runs as functions)
+    static const QSet<QString> kAdmitted = {QStringLiteral("round"), QStringLiteral("abs"), QStringLiteral("coalesce"),
+        QStringLiteral("nullif"), QStringLiteral("ifnull"), QStringLiteral("iif"), QStringLiteral("min"), QStringLiteral("max"),
+        QStringLiteral("greatest"), QStringLiteral("least"), QStringLiteral("floor"), QStringLiteral("ceil"),
+        QStringLiteral("ceiling"), QStringLiteral("trunc"), QStringLiteral("sign"), QStringLiteral("power"),
+        QStringLiteral("sqrt"), QStringLiteral("mod"), QStringLiteral("->"), QStringLiteral("->>")};
+    if (action == SQLITE_SELECT)
+        return SQLITE_OK;
+    if (action == SQLITE_FUNCTION && b && kAdmitted.contains(QString::fromUtf8(b).toLower()))
         return SQLITE_OK;
     if (action == SQLITE_READ && (!a || !*a))
         return SQLITE_OK; // a column of the derived row

@@ -196,6 +196,11 @@ QString expressionProblem(const QString& formula, bool ownRowOnly)
                 ++run;
             if (t.text.size() < 2 || run % 2 == 0)
                 return QStringLiteral("引号不配对");
+            // A name in double quotes is a name all the same, to a function call too
+            // ("pg_read_file"(...)): a line formula names its row's values plainly.
+            if (ownRowOnly && t.kind == Token::QuotedIdentifier)
+                return QStringLiteral("公式中不能使用带引号的名称（%1）：行公式只能使用本行的金额、费率和常用计算函数")
+                    .arg(t.text);
             break;
         }
         case Token::Identifier: {

@@ -321,6 +321,10 @@ private Q_SLOTS:
             {"current_setting('server_version_num')", false},
             {"pc1 + NoSuchAmount", false},
             {"pc1(2)", false},
+            {"\"pg_read_file\"('/etc/passwd')", false},
+            {"pc1 + \"pg_sleep\" (1)", false},
+            {"\"pc1\" * pp2", false},
+            {"pc1 * 'pg_sleep(1)'", true},
         };
         for (const auto& c : cases) {
             const QString problem = expressionProblem(QString::fromUtf8(c.formula), true);
