@@ -2,6 +2,7 @@
 
 #include "kernel/db/Database.h"
 #include "kernel/db/SqlDialect.h"
+#include "kernel/db/TextSearch.h"
 
 namespace lumeno::contracts {
 
@@ -101,14 +102,15 @@ void WarningBoard::search(const WarningCriteria& criteria)
     Statement s;
     s.sql = QStringLiteral("SELECT ") + kColumns + kFrom + QStringLiteral(" WHERE 1 = 1");
     s.values << kFlag << QStringLiteral("操作员");
-    const SqlDialect& dialect = m_db.dialect();
     // columns from this fixed list only; the typed text is a bound value
     for (const QString& column : textColumns()) {
         const QString text = criteria.text.value(column).trimmed();
         if (text.isEmpty())
             continue;
-        s.sql += QStringLiteral(" AND ") + dialect.likeCondition(QStringLiteral("TPactWarning.") + column);
-        s.values << SqlDialect::containsPattern(text);
+        const TextCondition c
+            = TextSearch::contains(m_db, QStringLiteral("TPactWarning"), QStringLiteral("TPactWarning"), column, text);
+        s.sql += QStringLiteral(" AND ") + c.sql;
+        s.values << c.values;
     }
     if (criteria.validFrom.isValid()) {
         s.sql += QStringLiteral(" AND (TPactWarning.PwEDate IS NULL OR TPactWarning.PwEDate >= ?)");

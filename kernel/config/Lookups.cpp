@@ -5,6 +5,7 @@
 #include "kernel/db/Query.h"
 #include "kernel/db/RecordSet.h"
 #include "kernel/db/Schema.h"
+#include "kernel/db/TextSearch.h"
 
 #include <algorithm>
 
@@ -164,21 +165,26 @@ ComboItems FillDistinctCombo(Database& db, const QString& table, const QString& 
 PartnerLookup FillClientCombo(
     db::Database& db, const QString& fragment, bool ownClients, bool ownSuppliers, const QString& operatorName)
 {
-    const QString like = db.dialect().likeCondition(QStringLiteral("ClientName"));
-    const QString pattern = db::SqlDialect::containsPattern(fragment);
-    QString sql = QStringLiteral("SELECT ClientName FROM TClient WHERE (") + like + QStringLiteral(" AND ClientFlag = ?");
-    QVariantList values{pattern, QStringLiteral("客户")};
+    // no partner's name is looked up by a text longer than any search takes
+    if (fragment.size() > db::TextSearch::kMaxLength)
+        return {};
+    // the name matched once: a client (of his own when limited) or a supplier (likewise)
+    const db::TextCondition like = db::TextSearch::contains(
+        db, QStringLiteral("TClient"), QStringLiteral("TClient"), QStringLiteral("ClientName"), fragment);
+    QString sql = QStringLiteral("SELECT ClientName FROM TClient WHERE ") + like.sql + QStringLiteral(" AND ((ClientFlag = ?");
+    QVariantList values = like.values;
+    values << QStringLiteral("客户");
     if (ownClients) {
         sql += QStringLiteral(" AND ClientSalesman = ?");
         values << operatorName;
     }
-    sql += QStringLiteral(") OR (") + like + QStringLiteral(" AND ClientFlag = ?");
-    values << pattern << QStringLiteral("供应商");
+    sql += QStringLiteral(") OR (ClientFlag = ?");
+    values << QStringLiteral("供应商");
     if (ownSuppliers) {
         sql += QStringLiteral(" AND ClientSalesman = ?");
         values << operatorName;
     }
-    sql += QStringLiteral(") ORDER BY ClientName");
+    sql += QStringLiteral(")) ORDER BY ClientName");
     db::Query q(db, sql);
     q.bindAll(values).exec();
     PartnerLookup result;

@@ -3,6 +3,7 @@
 #include "kernel/db/DbError.h"
 #include "kernel/db/Schema.h"
 #include "kernel/db/SeedLoader.h"
+#include "kernel/db/TextSearch.h"
 
 #include <QSet>
 
@@ -21,8 +22,9 @@ QSet<QString> lowered(const QStringList& names)
 QStringList userTables(Database& db)
 {
     QStringList tables;
+    // the text indexes are the engine's business, not tables of the account set
     for (const QString& t : db.tableNames())
-        if (!t.startsWith(QStringLiteral("sqlite_")))
+        if (!t.startsWith(QStringLiteral("sqlite_")) && !TextSearch::isIndexTable(t))
             tables << t;
     return tables;
 }
@@ -42,11 +44,15 @@ void AccountSet::create(Database& db, const Schema& schema, const QString& seedF
     try {
         Transaction tx(db);
         if (force) {
+            for (const Table& t : schema.tables())
+                TextSearch::dropIndex(db, t.name);
             for (const QString& t : existingTables(db, schema))
                 db.exec(QStringLiteral("DROP TABLE ") + schema.canonicalTable(t));
         }
         for (const QString& statement : db.dialect().createStatements(schema))
             db.exec(statement);
+        // the text indexes, before the seed so that its rows are indexed as they arrive
+        TextSearch::create(db, schema);
         if (!seedFolder.isEmpty())
             SeedLoader::loadFolder(db, seedFolder);
         tx.commit();

@@ -175,6 +175,8 @@ Schema Schema::parse(const QString& text, const QString& sourceName)
                 column.unique = true;
             else if (flag == u"notnull")
                 column.notNull = true;
+            else if (flag == u"search")
+                column.searched = true;
             else if (flag == u"default" && w + 1 < words.size())
                 column.defaultValue = words[++w];
             else

@@ -20,6 +20,7 @@ struct Column {
     bool key = false;
     bool unique = false;
     bool notNull = false;
+    bool searched = false; // substring searches run over it: it gets a text index
     QString defaultValue; // as written in the description: a number or a quoted text
     QString caption;
 };

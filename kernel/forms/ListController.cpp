@@ -6,6 +6,7 @@
 #include "kernel/db/RecordSet.h"
 #include "kernel/db/Schema.h"
 #include "kernel/db/TextLimits.h"
+#include "kernel/db/TextSearch.h"
 #include "kernel/db/WriteLock.h"
 #include "kernel/grid/GridConfig.h"
 #include "kernel/session/Messages.h"
@@ -295,14 +296,16 @@ bool ListController::find(const QString& text)
     QVariantList values;
     // not narrowed to a type, but to the operator's own rows when he is limited to them
     addBaseConditions(where, values, false, true);
-    QStringList any;
-    const QString pattern = SqlDialect::containsPattern(text);
-    for (const QString& column : std::as_const(m_d.findColumns)) {
-        any << m_db.dialect().likeCondition(m_d.table + u'.' + column);
-        values << pattern;
+    if (!m_d.findColumns.isEmpty()) {
+        try {
+            const db::TextCondition any = db::TextSearch::contains(m_db, m_d.table, m_d.table, m_d.findColumns, text);
+            where << any.sql;
+            values << any.values;
+        } catch (const db::DbError& e) {
+            m_messages.error(e.message());
+            return false;
+        }
     }
-    if (!any.isEmpty())
-        where << u'(' + any.join(QStringLiteral(" OR ")) + u')';
     QString sql = selectFrom();
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));

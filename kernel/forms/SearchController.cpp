@@ -2,6 +2,7 @@
 
 #include "kernel/config/Lookups.h"
 #include "kernel/db/Schema.h"
+#include "kernel/db/TextSearch.h"
 
 #include <QRegularExpression>
 
@@ -113,7 +114,6 @@ bool isCountColumn(const QString& table, const QString& column)
 
 SearchController::Statement SearchController::statement() const
 {
-    const SqlDialect& dialect = m_db.dialect();
     Statement s;
     const Table* lineTable = m_d.searchJoinsLines && m_d.hasLines() ? Schema::account().table(m_d.lines.table) : nullptr;
     QString select = QStringLiteral("*");
@@ -135,10 +135,11 @@ SearchController::Statement SearchController::statement() const
         if (text.isEmpty())
             continue;
         switch (m_d.match(column)) {
-        case CriterionMatch::Contains:
-            s.sql += QStringLiteral(" AND ") + dialect.likeCondition(QStringLiteral("b.") + column);
-            s.values << SqlDialect::containsPattern(text);
-            break;
+        case CriterionMatch::Contains: {
+            const TextCondition c = TextSearch::contains(m_db, m_d.table, QStringLiteral("b"), column, text);
+            s.sql += QStringLiteral(" AND ") + c.sql;
+            s.values << c.values;
+        } break;
         case CriterionMatch::Presence:
             if (text == QStringLiteral("1") || text == QStringLiteral("0"))
                 s.sql += QStringLiteral(" AND b.") + column

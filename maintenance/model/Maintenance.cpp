@@ -5,6 +5,7 @@
 #include "kernel/db/DbError.h"
 #include "kernel/db/Query.h"
 #include "kernel/db/Schema.h"
+#include "kernel/db/TextSearch.h"
 
 #include <QDir>
 #include <QFile>
@@ -286,6 +287,8 @@ Outcome restore(db::Database& db, const QString& file)
     try {
         if (!db::AccountSet::check(db, db::Schema::account()).isEmpty())
             problem = QStringLiteral("结构与本程序的帐套不符");
+        else // the backup's copy may have renumbered rows, or come from a version without them
+            db::TextSearch::rebuild(db);
     } catch (const db::DbError& e) {
         problem = e.message();
     }
@@ -310,6 +313,13 @@ Outcome compact(db::Database& db)
         QSqlQuery q(db.connection());
         if (!q.exec(QStringLiteral("VACUUM")))
             return {false, QStringLiteral("压缩数据库出错：") + sqlError(q), {}};
+        // VACUUM may renumber the rows of a table without an identity, which the text indexes
+        // refer to; and a damaged index is repaired by filling it again from its table.
+        try {
+            db::TextSearch::rebuild(db);
+        } catch (const db::DbError& e) {
+            return {false, QStringLiteral("压缩完成，但查询索引无法重建：") + e.message(), {}};
+        }
         QStringList problems;
         if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
             return {false, QStringLiteral("压缩完成，但完整性检查无法进行：") + sqlError(q), {}};

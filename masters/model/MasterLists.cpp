@@ -4,6 +4,7 @@
 #include "kernel/db/Database.h"
 #include "kernel/db/DbError.h"
 #include "kernel/db/Query.h"
+#include "kernel/db/TextSearch.h"
 #include "kernel/forms/ListController.h"
 #include "kernel/numbering/BillNumbering.h"
 #include "kernel/session/Session.h"
@@ -325,12 +326,10 @@ ListDescriptor goodsList()
 
 QString partnerChooserSql(db::Database& db, QVariantList* values, const QString& text)
 {
-    const QString pattern = db::SqlDialect::containsPattern(text);
-    *values = {pattern, pattern, pattern};
-    const db::SqlDialect& d = db.dialect();
-    return QStringLiteral("SELECT * FROM TClient WHERE ") + d.likeCondition(QStringLiteral("ClientName")) + QStringLiteral(" OR ")
-        + d.likeCondition(QStringLiteral("ClientLegal")) + QStringLiteral(" OR ")
-        + d.likeCondition(QStringLiteral("ClientContact")) + QStringLiteral(" ORDER BY ClientCode");
+    const db::TextCondition c = db::TextSearch::contains(db, QStringLiteral("TClient"), QStringLiteral("TClient"),
+        {QStringLiteral("ClientName"), QStringLiteral("ClientLegal"), QStringLiteral("ClientContact")}, text);
+    *values = c.values;
+    return QStringLiteral("SELECT * FROM TClient WHERE ") + c.sql + QStringLiteral(" ORDER BY ClientCode");
 }
 
 QList<PartnerReference> partnerReferences()

@@ -4,6 +4,7 @@
 #include "kernel/config/ConfigStore.h"
 #include "kernel/db/DbError.h"
 #include "kernel/db/RecordSet.h"
+#include "kernel/db/TextSearch.h"
 #include "kernel/forms/ui/FormEditors.h"
 #include "kernel/forms/ui/RegisterHost.h"
 #include "kernel/grid/DataGrid.h"
@@ -426,9 +427,9 @@ PartnerChooser::~PartnerChooser() = default;
 
 void PartnerChooser::search(const QString& text)
 {
-    QVariantList values;
-    const QString sql = partnerChooserSql(m_services.db, &values, text);
     try {
+        QVariantList values;
+        const QString sql = partnerChooserSql(m_services.db, &values, text);
         m_results->close();
         m_results->setQuery(sql, values);
         m_results->open();
@@ -555,17 +556,21 @@ void MergePartnersPage::setSuppliers(bool on)
 void MergePartnersPage::search(const QString& text)
 {
     const forms::ListDescriptor d = m_suppliers ? supplierList() : clientList();
-    QString sql = QStringLiteral("SELECT * FROM TClient LEFT JOIN (SELECT TypeCode, TypeName FROM DicType WHERE TypeGroup = ?) b "
-                                 "ON TClient.ClientType = b.TypeCode WHERE ClientFlag = ? AND ")
-        + m_services.db.dialect().likeCondition(QStringLiteral("ClientName"));
-    QVariantList values{d.flagValue, d.flagValue, db::SqlDialect::containsPattern(text)};
-    // an operator limited to his own partners merges among them only
-    if (m_services.noAuthority && !m_services.noAuthority(d.ownCode, false)) {
-        sql += QStringLiteral(" AND ") + d.ownColumn + QStringLiteral(" = ?");
-        values << m_services.session.CurOperatorName;
-    }
-    sql += QStringLiteral(" ORDER BY ClientCode");
     try {
+        const db::TextCondition name = db::TextSearch::contains(
+            m_services.db, QStringLiteral("TClient"), QStringLiteral("TClient"), QStringLiteral("ClientName"), text);
+        QString sql
+            = QStringLiteral("SELECT * FROM TClient LEFT JOIN (SELECT TypeCode, TypeName FROM DicType WHERE TypeGroup = ?) b "
+                             "ON TClient.ClientType = b.TypeCode WHERE ClientFlag = ? AND ")
+            + name.sql;
+        QVariantList values{d.flagValue, d.flagValue};
+        values << name.values;
+        // an operator limited to his own partners merges among them only
+        if (m_services.noAuthority && !m_services.noAuthority(d.ownCode, false)) {
+            sql += QStringLiteral(" AND ") + d.ownColumn + QStringLiteral(" = ?");
+            values << m_services.session.CurOperatorName;
+        }
+        sql += QStringLiteral(" ORDER BY ClientCode");
         m_results->close();
         m_results->setQuery(sql, values);
         m_results->open();

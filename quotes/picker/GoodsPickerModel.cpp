@@ -2,6 +2,7 @@
 
 #include "kernel/db/DbError.h"
 #include "kernel/db/Schema.h"
+#include "kernel/db/TextSearch.h"
 
 namespace lumeno::quotes {
 
@@ -54,11 +55,10 @@ GoodsPickerModel::Statement GoodsPickerModel::statement(const QString& text, con
     QStringList where;
     // Every goods has a name: an empty text lists them all.
     if (!text.isEmpty()) {
-        where << QStringLiteral("(") + dialect.likeCondition(QStringLiteral("TGoods.GoodsName")) + QStringLiteral(" OR ")
-                + dialect.likeCondition(QStringLiteral("TGoods.GoodsSpec")) + QStringLiteral(" OR ")
-                + dialect.likeCondition(QStringLiteral("TGoods.GoodsModel")) + QStringLiteral(")");
-        const QString pattern = SqlDialect::containsPattern(text);
-        s.values << pattern << pattern << pattern;
+        const TextCondition c = TextSearch::contains(m_db, QStringLiteral("TGoods"), QStringLiteral("TGoods"),
+            {QStringLiteral("GoodsName"), QStringLiteral("GoodsSpec"), QStringLiteral("GoodsModel")}, text);
+        where << c.sql;
+        s.values << c.values;
     }
     if (after.isValid() && !after.isNull()) {
         where << QStringLiteral("TGoods.GoodsID > ?");
@@ -72,8 +72,8 @@ GoodsPickerModel::Statement GoodsPickerModel::statement(const QString& text, con
 
 void GoodsPickerModel::search(const QString& text)
 {
-    const Statement s = statement(text);
     try {
+        const Statement s = statement(text);
         m_results->close();
         m_results->setQuery(s.sql, s.values);
         m_results->open();

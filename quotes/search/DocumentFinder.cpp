@@ -2,6 +2,7 @@
 
 #include "kernel/config/Lookups.h"
 #include "kernel/db/Schema.h"
+#include "kernel/db/TextSearch.h"
 
 #include <QSet>
 
@@ -87,13 +88,16 @@ void DocumentFinder::resetDates(const QDateTime& now)
 
 void DocumentFinder::appendCriteria(Statement& s) const
 {
-    const SqlDialect& dialect = m_db.dialect();
     for (const QString& column : m_columns) {
         const QString text = m_criteria.value(column);
         if (text.isEmpty())
             continue;
-        s.sql += QStringLiteral(" AND ") + dialect.likeCondition(m_ids.criterion(column)->expression);
-        s.values << SqlDialect::containsPattern(text);
+        // "<table>.<column>": the table is read under its own name
+        const QString expression = m_ids.criterion(column)->expression;
+        const QString table = expression.section(u'.', 0, 0);
+        const TextCondition c = TextSearch::contains(m_db, table, table, expression.section(u'.', 1), text);
+        s.sql += QStringLiteral(" AND ") + c.sql;
+        s.values << c.values;
     }
     // Equal dates need no condition of their own: the range is that one day.
     const QString date = QStringLiteral("TQuo.QuoDate");

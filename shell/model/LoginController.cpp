@@ -5,6 +5,7 @@
 #include "kernel/db/DbError.h"
 #include "kernel/db/Query.h"
 #include "kernel/db/Schema.h"
+#include "kernel/db/TextSearch.h"
 #include "kernel/numbering/BillNumbering.h"
 
 #include <QRandomGenerator>
@@ -123,6 +124,8 @@ LoginController::Result LoginController::login(const QString& linkCode, const QS
         db->addMissingColumns();
         // the indexes the drawing of document numbers walks
         numbering::ensureSerialIndexes(*db);
+        // and the text indexes of its searches (built once from the rows it holds)
+        m_searchUnindexed = TextSearch::install(*db) == TextSearch::State::WithoutIndex && !TextSearch::available(*db);
         m_db = std::move(db);
         m_openKey = key;
     }
@@ -179,6 +182,10 @@ LoginController::Result LoginController::login(const QString& linkCode, const QS
             done.notice = QStringLiteral("早期版本保存的操作员密码已转换。以下操作员的原密码含有无法还原的字符，"
                                          "请在“管理操作员”中为其重新设置密码：%1")
                               .arg(conversion.toReset.join(QStringLiteral("、")));
+        // only an administrator can have the server's extension installed
+        if (m_searchUnindexed)
+            done.notice
+                += (done.notice.isEmpty() ? QString() : QStringLiteral("\n\n")) + QString::fromUtf8(TextSearch::kSlowNotice);
     }
     return done;
 }

@@ -43,6 +43,7 @@ private:
     Session& m_session;
     std::unique_ptr<db::Database> m_db;
     QString m_openKey;
+    bool m_searchUnindexed = false; // the server cannot index the searches
 };
 
 // "修改登录密码": returns the message to show, or an empty text when the password was changed.

@@ -3,6 +3,7 @@
 
 #include "kernel/db/Database.h"
 #include "kernel/db/Schema.h"
+#include "kernel/db/TextSearch.h"
 #include "tests/support/AdminRun.h"
 #include "tests/support/TestDatabase.h"
 #include "tools/lumeno-admin/AdminCommands.h"
@@ -134,6 +135,7 @@ private Q_SLOTS:
         {
             Database db(ConnectionInfo::sqlite(file));
             db.open();
+            TextSearch::dropIndex(db, QStringLiteral("TGoods")); // its triggers read the column
             db.exec(QStringLiteral("ALTER TABLE TGoods DROP COLUMN GoodsSpec"));
         }
         r = admin({QStringLiteral("check"), QStringLiteral("--sqlite"), file});
