@@ -96,8 +96,21 @@ void DocumentFinder::appendCriteria(Statement& s) const
         const QString expression = m_ids.criterion(column)->expression;
         const QString table = expression.section(u'.', 0, 0);
         const TextCondition c = TextSearch::contains(m_db, table, table, expression.section(u'.', 1), text);
-        s.sql += QStringLiteral(" AND ") + c.sql;
-        s.values << c.values;
+        // A partner or goods criterion is put as the codes it finds, so that the engine starts from
+        // those few rows instead of reading every document through the outer joins; the codes
+        // are unique, so the rows are those the joined condition gives.
+        if (table == u"TClient") {
+            s.sql += QStringLiteral(" AND TQuo.BillClientCode IN (SELECT TClient.ClientCode FROM TClient WHERE ") + c.sql + u')';
+            s.values << c.values;
+        } else if (table == u"TGoods") {
+            const QString goods = QStringLiteral("(SELECT TGoods.GoodsCode FROM TGoods WHERE ") + c.sql + u')';
+            s.sql += QStringLiteral(" AND TQuo.QuoACode IN (SELECT TQuos.QuosACode FROM TQuos WHERE TQuos.BillGoodsCode IN ")
+                + goods + QStringLiteral(") AND TQuos.BillGoodsCode IN ") + goods;
+            s.values << c.values << c.values;
+        } else {
+            s.sql += QStringLiteral(" AND ") + c.sql;
+            s.values << c.values;
+        }
     }
     // Equal dates need no condition of their own: the range is that one day.
     const QString date = QStringLiteral("TQuo.QuoDate");
