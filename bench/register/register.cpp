@@ -13,6 +13,7 @@
 #include "kernel/db/Schema.h"
 #include "kernel/forms/RegisterController.h"
 #include "kernel/forms/SearchController.h"
+#include "kernel/numbering/BillNumbering.h"
 #include "kernel/session/Messages.h"
 #include "registers/model/RegisterCatalogue.h"
 
@@ -115,6 +116,17 @@ int main(int argc, char* argv[])
 
     Database db(ConnectionInfo::sqlite(file), &Schema::account());
     db.open();
+    // As the login does on an account set of an earlier version: the indexes the draws of
+    // numbers walk, built once from the rows there are.
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const QStringList created = numbering::ensureSerialIndexes(db);
+        report(QStringLiteral("serial indexes built at the first login (%1 of them)").arg(created.size()),
+            double(timer.elapsed()), QStringLiteral("ms"));
+        // what SQLite does once no reader holds the old rows: measured is the steady state
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
     Session session;
     session.CurOperatorName = QStringLiteral("Admin");
     session.CurOperatorDept = QStringLiteral("总经理室");
@@ -211,6 +223,27 @@ int main(int argc, char* argv[])
             std::printf("save refused\n");
         saves.push_back(double(timer.nsecsElapsed()) / 1000.0);
     }
+    // The part of it that depends on the size of the table: drawing the number.
+    const double draw = medianMicros(15, [&] {
+        numbering::TkxRecNo rule;
+        numbering::MakeBillNoByID(db, rule, pr.billRuleId, QDate(2026, 12, 12));
+    });
+    report(QStringLiteral("income and expense: draw of the next number (median)"), draw, QStringLiteral("us"));
+    std::vector<double> bareHeaderSaves;
+    for (int run = 0; run < 9; ++run) {
+        forms::RegisterController reg(pr, db, session, messages, allowAll);
+        reg.open();
+        reg.newRecord();
+        reg.setValue(QStringLiteral("PrComp"), QStringLiteral("杭州电力工程有限公司"));
+        reg.setValue(QStringLiteral("PrType"), QStringLiteral("费用报销"));
+        reg.setValue(QStringLiteral("PrResponsiDept"), QStringLiteral("财务部"));
+        QElapsedTimer timer;
+        timer.start();
+        reg.save();
+        bareHeaderSaves.push_back(double(timer.nsecsElapsed()) / 1000.0);
+    }
+    report(QStringLiteral("income and expense: save a record without lines (median)"), median(bareHeaderSaves) / 1000.0,
+        QStringLiteral("ms"));
     // ... against a bare transaction inserting the same record and lines.
     std::vector<double> bareSaves;
     for (int run = 0; run < 9; ++run) {
