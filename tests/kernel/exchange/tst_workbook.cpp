@@ -8,6 +8,7 @@
 #include "tests/kernel/exchange/OpenPyxl.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -462,6 +463,29 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(read + refused, 60);
+    }
+
+    // Workbooks on which the fuzzer saw the library itself go wrong when it ran in the fuzzer's
+    // process (reads past a buffer in its text conversion): through the reader process each
+    // reads or is refused, and this program goes on.
+    void libraryFaultsEndInAMessage()
+    {
+        const QDir dir(QStringLiteral(LUMENO_EXCHANGE_TEST_DATA "/xls-library-faults"));
+        const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+        QVERIFY(!names.isEmpty());
+        for (const QString& name : names) {
+            try {
+                auto book = WorkbookReader::open(dir.filePath(name));
+                for (int sheet = 0; sheet < book->sheetNames().size(); ++sheet) {
+                    book->selectSheet(sheet);
+                    int row = 0;
+                    QVariantList values;
+                    while (book->nextRow(row, values)) { }
+                }
+            } catch (const ExchangeError& e) {
+                QVERIFY2(e.message().contains(QStringLiteral("Excel")), qPrintable(name + u": " + e.message()));
+            }
+        }
     }
 
     void notWorkbooks_data()
