@@ -445,16 +445,22 @@ int exportGrid(const Options& o, QTextStream& out, QTextStream& err)
             + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")))
             + QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")),
         values);
-    rows.setPacketRecords(0);
+    // Opened with its first packet only: the export streams the rest straight to the file, so a
+    // table of any length is written in constant memory.
     rows.setReadOnly(true);
     rows.open();
     ExportOptions options;
     options.title = db.scalar(QStringLiteral("SELECT ShowText FROM DicGrid WHERE GridID = ?"), {o.grid}).toString();
+    int written = 0;
+    options.progress = [&written](int done, int) {
+        written = done;
+        return true;
+    };
     if (!writeExport(rows, columns, format, o.outFile, options)) {
         err << "lumeno-admin: export cancelled\n";
         return 1;
     }
-    out << "exported " << rows.recordCount() << " rows of grid " << o.grid << " (" << table->name << ", " << columns.size()
+    out << "exported " << written << " rows of grid " << o.grid << " (" << table->name << ", " << columns.size()
         << " columns) to " << QFileInfo(o.outFile).absoluteFilePath() << "\n";
     return 0;
 }
