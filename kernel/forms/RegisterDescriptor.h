@@ -215,6 +215,8 @@ struct RegisterDescriptor {
     QHash<QString, EditorSpec> criterionEditors;
     // The date ranges in statement order (empty: the register's date, the last 30 days).
     QList<SearchDateRange> searchDates;
+    // set: a "+" button beside each date of the search empties it (no condition on that side)
+    bool searchDateClearButtons = false;
     QString searchOrder; // the result's order (empty: the register's date, newest first)
     // set: an item of the group bar opening the search (beside the toolbar's Find)
     QString searchItemCaption;

@@ -67,11 +67,13 @@ SearchController::SearchController(const RegisterDescriptor& descriptor, Databas
     , m_noAuthority(std::move(noAuthority))
     , m_results(std::make_unique<RecordSet>(db))
     , m_lines(std::make_unique<RecordSet>(db))
+    , m_foundLines(std::make_unique<RecordSet>(db))
 {
     m_d.validate();
     m_dates.resize(m_d.dateRanges().size());
     m_results->setReadOnly(true);
     m_lines->setReadOnly(true);
+    m_foundLines->setReadOnly(true);
     m_results->setBaseTable(m_d.table); // never written: it names the key a result is found by again
 }
 
@@ -230,6 +232,8 @@ bool SearchController::find()
     m_results->setQuery(s.sql, s.values);
     m_results->setPacketRecords(RecordSet::kDefaultPacketRecords);
     m_results->open();
+    m_found = s;
+    m_foundLines->close();
     return true;
 }
 
@@ -312,6 +316,21 @@ void SearchController::readLines(int row)
         {m_results->value(row, m_d.codeColumn()).toString()});
     m_lines->open();
     m_lines->fetchAll();
+}
+
+void SearchController::readFoundLines()
+{
+    m_foundLines->close();
+    if (!m_d.hasLines() || !m_found)
+        return;
+    // the records of the last search, as it found them; names from the validated descriptor
+    const QString link = QStringLiteral("l.") + m_d.lines.linkColumn;
+    m_foundLines->setQuery(QStringLiteral("SELECT l.* FROM ") + m_d.lines.table + QStringLiteral(" l WHERE ") + link
+            + QStringLiteral(" IN (SELECT f.") + m_d.codeColumn() + QStringLiteral(" FROM (") + m_found->sql
+            + QStringLiteral(") f) ORDER BY ") + link + QStringLiteral(", l.") + m_d.lines.orderColumn,
+        m_found->values);
+    m_foundLines->open();
+    m_foundLines->fetchAll();
 }
 
 bool SearchController::removeRow(int row)

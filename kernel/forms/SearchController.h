@@ -58,6 +58,10 @@ public:
     // The lines of the result row `row` (searchShowsLines); empty for none.
     db::RecordSet& lines() { return *m_lines; }
     void readLines(int row);
+    // The lines of every record the last search found (a print over the whole result reads
+    // them when it prints); empty before a search.
+    db::RecordSet& foundLines() { return *m_foundLines; }
+    void readFoundLines();
     // "删行 &I": the row leaves the result list; nothing is deleted in the database.
     bool removeRow(int row);
 
@@ -75,6 +79,8 @@ private:
     RegisterController::AuthorityCheck m_noAuthority;
     std::unique_ptr<db::RecordSet> m_results;
     std::unique_ptr<db::RecordSet> m_lines;
+    std::unique_ptr<db::RecordSet> m_foundLines;
+    std::optional<Statement> m_found; // the statement of the last search
     QHash<QString, QString> m_criteria;
     QList<QPair<QDate, QDate>> m_dates; // one per date range of the descriptor
 };

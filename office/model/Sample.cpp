@@ -89,6 +89,7 @@ RegisterDescriptor build()
     // the partner criterion is captioned as the search shows it, with the partner chooser
     d.criterionEditors.insert(QStringLiteral("SpComp"), editor("SpComp", "对方单位：", K::Combo, K::Partners));
     d.enterCriterion = QStringLiteral("SpComp");
+    d.searchDateClearButtons = true;
     d.enterCriteria = columns({"SpType", "SpMaker", "SpGoodsName", "SpGoodsCode", "SpGoodsSpec", "SpGoodsModel"});
     return d;
 }

@@ -9,6 +9,10 @@
 #include "kernel/forms/RegisterController.h"
 #include "kernel/forms/SearchController.h"
 #include "office/model/OfficeRegisters.h"
+#include "reports/engine/PrintSources.h"
+#include "reports/engine/ReportDataset.h"
+#include "reports/engine/ReportEngine.h"
+#include "reports/engine/ReportTemplate.h"
 #include "tests/support/RegisterFixture.h"
 
 #include <QProcess>
@@ -317,6 +321,53 @@ private Q_SLOTS:
         QCOMPARE(search.lines().value(0, QStringLiteral("SlsGoodsName")).toString(), QStringLiteral("喷塑粉"));
     }
 
+    // The purchase search prints its result with the lines of every request it found, each
+    // under its own request, through the default template of its print menu; lines of a
+    // request it did not find stay out.
+    void purchaseSearchPrintsTheFoundRequestsLines()
+    {
+        test::RegisterFixture f(office::stockListRegister(), QStringLiteral("生产部"));
+        db::Database& db = f.t.db();
+        const QDate today = QDate::currentDate();
+        for (const auto& [code, date] : {std::pair{"SG-1", today}, {"SG-2", today.addDays(-1)}, {"SG-OLD", today.addYears(-1)}})
+            db.insert(QStringLiteral("TStockList"),
+                {{"SlCode", code}, {"SlMaker", "Admin"}, {"SlDate", date}, {"SlType", "办公用品"}, {"SlDept", "生产部"}});
+        const QList<std::pair<const char*, const char*>> lines
+            = {{"SG-1", "喷塑粉"}, {"SG-1", "铜排"}, {"SG-2", "绝缘子"}, {"SG-OLD", "旧物料"}};
+        for (const auto& [code, goods] : lines)
+            db.insert(QStringLiteral("TStockLists"), {{"SlCode", code}, {"SlsGoodsName", goods}, {"SlsAmount", 2}});
+
+        SearchController search(office::stockListRegister(), db, f.session, f.check());
+        search.resetDates();
+        QVERIFY(search.find());
+        search.results().fetchAll();
+        QCOMPARE(search.results().recordCount(), 2);
+        const std::optional<reports::PrintEntry> entry = reports::readPrintEntry(db, office::stockListRegister().printId, 1);
+        QVERIFY(entry);
+        reports::ReportEngine engine;
+        engine.setTemplate(reports::ReportTemplate::fromXml(entry->templateXml));
+        const reports::PrintData shared(db, office::stockListRegister().printId); // the company and the like
+        shared.sources().bindTo(engine);
+        // as the search form publishes its result and the lines of what it found
+        engine.bindRecordSet(office::stockListRegister().reportDataset, search.results());
+        engine.bindDataset(office::stockListRegister().lines.reportDataset,
+            std::make_shared<reports::RecordSetDataset>(search.foundLines(), [&] { search.readFoundLines(); }));
+        const reports::PreparedReport report = engine.prepare();
+        QStringList codes, goods;
+        for (const reports::PreparedPage& page : report.pages) {
+            codes << page.texts(QStringLiteral("BillSlCode"));
+            goods << page.texts(QStringLiteral("ItemSlsGoodsName"));
+        }
+        QCOMPARE(codes, (QStringList{QStringLiteral("申购编码：SG-1"), QStringLiteral("申购编码：SG-2")}));
+        QCOMPARE(goods, (QStringList{QStringLiteral("喷塑粉"), QStringLiteral("铜排"), QStringLiteral("绝缘子")}));
+        // a search for one request prints its lines only
+        search.setCriterion(QStringLiteral("SlCode"), QStringLiteral("SG-2"));
+        QVERIFY(search.find());
+        search.readFoundLines();
+        QCOMPARE(search.foundLines().recordCount(), 1);
+        QCOMPARE(search.foundLines().value(0, QStringLiteral("SlsGoodsName")).toString(), QStringLiteral("绝缘子"));
+    }
+
     // The sample goods chooser lists every current goods with its type's name (of the goods
     // types only, none for a code no type has) and hands back its five columns.
     void sampleGoodsChooser()
@@ -485,5 +536,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOffice)
+QTEST_MAIN(TestOffice) // reports lay text out with fonts
 #include "tst_office.moc"

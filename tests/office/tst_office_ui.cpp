@@ -125,7 +125,32 @@ private Q_SLOTS:
         // the sample search, from the main window
         main->commandAction(QStringLiteral("nviSeachSample"))->trigger();
         QCOMPARE(main->tabs()->tabText(main->tabs()->currentIndex()), QStringLiteral("样品查询"));
-        QVERIFY(main->tabs()->currentWidget()->findChild<forms::SearchForm*>());
+        auto* samples = main->tabs()->currentWidget()->findChild<forms::SearchForm*>();
+        QVERIFY(samples);
+        // the "+" beside each date empties it: no condition on that side, every sample found
+        QVERIFY(samples->controller().dateFrom().isValid() && samples->controller().dateTo().isValid());
+        QVERIFY(samples->find());
+        samples->controller().results().fetchAll();
+        const int lastMonth = samples->controller().results().recordCount();
+        for (const char* side : {"btnClearBDate", "btnClearEDate"}) {
+            auto* clear = samples->findChild<QToolButton*>(QLatin1String(side));
+            QVERIFY2(clear && clear->text() == QStringLiteral("+"), side);
+            clear->click();
+        }
+        QVERIFY(!samples->controller().dateFrom().isValid() && !samples->controller().dateTo().isValid());
+        QVERIFY(!samples->findChild<QDateEdit*>(QStringLiteral("edtBDate"))->isEnabled());
+        QVERIFY(samples->find());
+        samples->controller().results().fetchAll();
+        int stored = 0;
+        {
+            db::Database db(db::ConnectionInfo::sqlite(app.home.defaultAccountSet()), &db::Schema::account());
+            db.open();
+            stored = db.scalar(QStringLiteral("SELECT count(*) FROM TSample")).toInt();
+        }
+        QCOMPARE(samples->controller().results().recordCount(), stored);
+        QVERIFY2(stored > lastMonth, qPrintable(QStringLiteral("%1 of %2").arg(lastMonth).arg(stored)));
+        QCoreApplication::processEvents();
+        test::screenshot(main, QStringLiteral("samples-search.png"));
 
         // cards and labels through their print menus
         for (const char* nav : {"nviEAD", "nviLabel"}) {

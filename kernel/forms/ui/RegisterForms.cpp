@@ -535,8 +535,11 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
         datasets.append({d.reportDataset, &m_controller->results(), resultRow});
     for (const QString& alias : d.searchReportAliases)
         datasets.append({alias, &m_controller->results(), resultRow});
-    if (d.searchShowsLines && d.hasLines() && !d.lines.reportDataset.isEmpty())
-        datasets.append({d.lines.reportDataset, &m_controller->lines()}); // the selected result's lines
+    if (d.searchShowsLines && d.hasLines() && !d.lines.reportDataset.isEmpty()) {
+        // the lines of every found record: a template's detail band picks each record's own
+        SearchController* c = m_controller.get();
+        datasets.append({d.lines.reportDataset, &m_controller->foundLines(), {}, [c] { c->readFoundLines(); }});
+    }
     const bool printing = m_services.host
         && m_services.host->buildPrintMenu(d.searchPrintId >= 0 ? d.searchPrintId : d.printId, printMenu, this, datasets);
     print->setEnabled(printing && m_controller->printAllowed());
@@ -608,7 +611,21 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
         use->setChecked(true);
         connect(use, &QCheckBox::toggled, e, &QWidget::setEnabled);
         form->addWidget(use, row + 1, c * 2);
-        form->addWidget(e, row + 1, c * 2 + 1);
+        if (d.searchDateClearButtons) {
+            auto* box = new QWidget(panel);
+            auto* line = new QHBoxLayout(box);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->addWidget(e, 1);
+            auto* clear = new QToolButton(box);
+            clear->setObjectName(QStringLiteral("btnClear") + QLatin1String(name).mid(3));
+            clear->setText(QStringLiteral("+"));
+            clear->setToolTip(QStringLiteral("清除日期"));
+            line->addWidget(clear);
+            connect(clear, &QToolButton::clicked, use, [use] { use->setChecked(false); });
+            form->addWidget(box, row + 1, c * 2 + 1);
+        } else {
+            form->addWidget(e, row + 1, c * 2 + 1);
+        }
         return std::pair{use, e};
     };
     // The editors share the width evenly, whatever their kind.
