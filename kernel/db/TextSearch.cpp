@@ -36,11 +36,19 @@ QString rowKey(const Table& table)
     return table.identity() ? table.identity()->name : QStringLiteral("rowid");
 }
 
+// The index only narrows the rows, the LIKE decides: a phrase of the text's first characters is
+// as good a filter for any real text, and keeps the phrase match cheap on a long text of one
+// repeated character (the engine tries every place its first trigram occurs).
+constexpr int kPhraseChars = 32;
+
 // An FTS5 phrase restricted to the given columns: the text is one string token of the query
 // language (double quotes doubled), so nothing typed is read as an operator.
 QString phraseQuery(const QStringList& columns, const QString& text)
 {
-    QString phrase = text;
+    const QList<uint> points = text.toUcs4();
+    QString phrase = points.size() > kPhraseChars
+        ? QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), kPhraseChars)
+        : text;
     phrase.replace(u'"', QStringLiteral("\"\""));
     return u'{' + columns.join(u' ') + QStringLiteral("} : \"") + phrase + u'"';
 }
@@ -163,9 +171,13 @@ void TextSearch::checkLength(const QString& text)
 }
 
 TextCondition TextSearch::contains(
-    const Database& db, const QString& table, const QString& alias, const QStringList& columns, const QString& text)
+    const Database& db, const QString& table, const QString& alias, const QStringList& columns, const QString& typed)
 {
-    checkLength(text);
+    checkLength(typed);
+    // No stored text holds a NUL (PostgreSQL cannot, and the forms drop it); SQLite would read a
+    // pattern only up to it.
+    QString text = typed;
+    text.remove(QChar(u'\0'));
     const Table* t = schemaOf(db).table(table);
     if (!t)
         throw DbError(QStringLiteral("unknown table %1").arg(table));

@@ -276,6 +276,19 @@ private Q_SLOTS:
         }
     }
 
+    // A NUL typed into a criterion is no part of any stored text: it is dropped, not read as the
+    // end of the text (which made "前<NUL>后" find everything holding 前).
+    void typedNulIsDropped()
+    {
+        TestDatabase t(TestDatabase::Content::Schema);
+        Database& db = t.db();
+        addGoods(db, QStringLiteral("G1"), QStringLiteral("前后左右"), QString(), QVariant());
+        addGoods(db, QStringLiteral("G2"), QStringLiteral("前夕"), QString(), QVariant());
+        for (const QString& typed : {QString::fromUtf16(u"前\u0000后", 3), QString::fromUtf16(u"前\u0000后左", 4)})
+            QCOMPARE(indexed(db, QStringLiteral("TGoods"), QStringLiteral("GoodsCode"), kGoodsColumns, typed),
+                QSet<QString>{QStringLiteral("G1")});
+    }
+
     // Up to the limit every text is searched on both engines; beyond it the user is told in
     // words before any statement runs.
     void tooLongTextIsRefusedInWords()
