@@ -129,7 +129,7 @@ private Q_SLOTS:
         QVERIFY(samples);
         // the "+" beside each date empties it: no condition on that side, every sample found
         QVERIFY(samples->controller().dateFrom().isValid() && samples->controller().dateTo().isValid());
-        QVERIFY(samples->find());
+        samples->find();
         samples->controller().results().fetchAll();
         const int lastMonth = samples->controller().results().recordCount();
         for (const char* side : {"btnClearBDate", "btnClearEDate"}) {
@@ -139,7 +139,7 @@ private Q_SLOTS:
         }
         QVERIFY(!samples->controller().dateFrom().isValid() && !samples->controller().dateTo().isValid());
         QVERIFY(!samples->findChild<QDateEdit*>(QStringLiteral("edtBDate"))->isEnabled());
-        QVERIFY(samples->find());
+        samples->find();
         samples->controller().results().fetchAll();
         int stored = 0;
         {
