@@ -131,6 +131,66 @@ void openPayload(QDataStream& in)
     in.skipRawData(1);
 }
 
+// Lists of values read from a frame: the count is believed only as far as the frame can hold
+// it, and each value only of a kind the reader sends (a damaged stream could otherwise ask
+// for a list of a hundred million entries, or a value holding another list, before a single
+// byte of it is read). False when the frame is damaged.
+bool readValue(QDataStream& in, QVariant& value)
+{
+    const QByteArray head = in.device()->peek(4);
+    if (head.size() != 4)
+        return false;
+    const quint32 type
+        = quint32(uchar(head[0])) << 24 | quint32(uchar(head[1])) << 16 | quint32(uchar(head[2])) << 8 | quint32(uchar(head[3]));
+    switch (type) {
+    case QMetaType::UnknownType:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+        break;
+    default:
+        return false;
+    }
+    in >> value;
+    return in.status() == QDataStream::Ok;
+}
+
+template <typename List, typename ReadOne> bool readList(QDataStream& in, List& list, qint64 smallestItem, ReadOne readOne)
+{
+    list.clear();
+    quint32 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok || qint64(count) * smallestItem > in.device()->bytesAvailable())
+        return false;
+    for (quint32 i = 0; i < count; ++i) {
+        typename List::value_type item;
+        if (!readOne(in, item))
+            return false;
+        list.append(item);
+    }
+    return true;
+}
+
+bool readValues(QDataStream& in, QVariantList& values)
+{
+    // A value is at least its type and its null flag.
+    return readList(in, values, 5, readValue);
+}
+
+bool readNames(QDataStream& in, QStringList& names)
+{
+    // A name is at least its length.
+    return readList(in, names, 4, [](QDataStream& s, QString& name) {
+        s >> name;
+        return s.status() == QDataStream::Ok;
+    });
+}
+
 // Reads the first frame of a run: the workbook's facts, or why it is refused.
 void readInfo(XlsFrameSource& run, const QString& path, bool& dates1904, QStringList& names)
 {
@@ -156,8 +216,8 @@ void readInfo(XlsFrameSource& run, const QString& path, bool& dates1904, QString
     }
     if (kind != 'I')
         throw ExchangeError(damaged(path));
-    in >> dates1904 >> names;
-    if (in.status() != QDataStream::Ok)
+    in >> dates1904;
+    if (in.status() != QDataStream::Ok || !readNames(in, names))
         throw ExchangeError(damaged(path));
 }
 
@@ -217,8 +277,8 @@ public:
         QDataStream in(payload);
         openPayload(in);
         qint32 row = 0;
-        in >> row >> values;
-        if (in.status() != QDataStream::Ok)
+        in >> row;
+        if (in.status() != QDataStream::Ok || !readValues(in, values))
             throw ExchangeError(damaged(m_path));
         if (row <= m_previousRow || row > m_lastRow)
             throw ExchangeError(damaged(m_path));

@@ -394,6 +394,20 @@ private Q_SLOTS:
                                   << "已损坏";
         QTest::newRow("no answer") << "sleep 30"
                                    << "超时";
+        // Frames that claim more than they hold: a list of four thousand million names or
+        // values, a value that is itself such a list. Believed, each asks for more memory than
+        // any machine has before a byte of it is read.
+        const QString info = QStringLiteral(R"(\000\000\000\014\111\000\000\000\000\001\000\000\000\002\000\123)");
+        const QString last = QStringLiteral(R"(\000\000\000\005\114\000\000\000\005)");
+        QTest::newRow("names beyond the frame") << R"(printf '\000\000\000\006\111\000\377\377\377\360')"
+                                                << "已损坏";
+        QTest::newRow("values beyond the frame")
+            << QStringLiteral("printf '%1%2%3'").arg(info, last, R"(\000\000\000\011\122\000\000\000\001\377\377\377\360)")
+            << "已损坏";
+        QTest::newRow("a value holding a list")
+            << QStringLiteral("printf '%1%2%3'")
+                   .arg(info, last, R"(\000\000\000\022\122\000\000\000\001\000\000\000\001\000\000\000\011\000\377\377\377\360)")
+            << "已损坏";
     }
     void theXlsReaderEndingBadly()
     {
