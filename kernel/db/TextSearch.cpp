@@ -97,6 +97,17 @@ TableIndex sqliteIndex(const Table& table, const QStringList& columns)
     return ix;
 }
 
+// Whether the index and its triggers stand in the file exactly as described (`made`: lower-case
+// name -> statement as stored in sqlite_master).
+bool madeAsDescribed(const TableIndex& ix, const QHash<QString, QString>& made)
+{
+    const QStringList names = QStringList{ix.name} + ix.triggers;
+    for (int i = 0; i < names.size(); ++i)
+        if (made.value(names[i].toLower()) != ix.statements[i])
+            return false;
+    return true;
+}
+
 QString ginIndexName(const QString& table, const QString& column)
 {
     return QStringLiteral("tx_") + table + u'_' + column;
@@ -144,12 +155,7 @@ QSet<QString> inPlace(const Database& db)
         const QStringList columns = TextSearch::searchedColumns(t);
         if (columns.isEmpty())
             continue;
-        const TableIndex ix = sqliteIndex(t, columns);
-        const QStringList names = QStringList{ix.name} + ix.triggers;
-        bool same = true;
-        for (int i = 0; i < names.size(); ++i)
-            same = same && made.value(names[i].toLower()) == ix.statements[i];
-        if (same)
+        if (madeAsDescribed(sqliteIndex(t, columns), made))
             tables.insert(t.name.toLower());
     }
     inPlaceByConnection().insert(connection, tables);
@@ -297,11 +303,7 @@ TextSearch::State TextSearch::install(Database& db)
             if (columns.isEmpty() || !tables.contains(t.name.toLower()))
                 continue;
             const TableIndex ix = sqliteIndex(t, columns);
-            const QStringList names = QStringList{ix.name} + ix.triggers;
-            bool same = true;
-            for (int i = 0; i < names.size(); ++i)
-                same = same && made.value(names[i].toLower()) == ix.statements[i];
-            if (same)
+            if (madeAsDescribed(ix, made))
                 continue;
             // Missing, or made for other columns: made again and filled from the table.
             try {
