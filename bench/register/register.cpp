@@ -204,14 +204,18 @@ int main(int argc, char* argv[])
     const forms::RegisterDescriptor& pr = registers::payAndRecRegister();
     constexpr int kLines = 200;
     session.YeWuDate = QDateTime(QDate(2026, 12, 12), QTime(9, 0));
-    std::vector<double> saves;
-    for (int run = 0; run < 9; ++run) {
-        forms::RegisterController reg(pr, db, session, messages, allowAll);
+    // A new record with the header a clerk fills in.
+    const auto newPayAndRec = [](forms::RegisterController& reg) {
         reg.open();
         reg.newRecord();
         reg.setValue(QStringLiteral("PrComp"), QStringLiteral("杭州电力工程有限公司"));
         reg.setValue(QStringLiteral("PrType"), QStringLiteral("费用报销"));
         reg.setValue(QStringLiteral("PrResponsiDept"), QStringLiteral("财务部"));
+    };
+    std::vector<double> saves;
+    for (int run = 0; run < 9; ++run) {
+        forms::RegisterController reg(pr, db, session, messages, allowAll);
+        newPayAndRec(reg);
         for (int l = 0; l < kLines; ++l) {
             const int line = reg.addRow();
             reg.lines().setValue(line, QStringLiteral("PrsSummary"), QStringLiteral("差旅费"));
@@ -232,11 +236,7 @@ int main(int argc, char* argv[])
     std::vector<double> bareHeaderSaves;
     for (int run = 0; run < 9; ++run) {
         forms::RegisterController reg(pr, db, session, messages, allowAll);
-        reg.open();
-        reg.newRecord();
-        reg.setValue(QStringLiteral("PrComp"), QStringLiteral("杭州电力工程有限公司"));
-        reg.setValue(QStringLiteral("PrType"), QStringLiteral("费用报销"));
-        reg.setValue(QStringLiteral("PrResponsiDept"), QStringLiteral("财务部"));
+        newPayAndRec(reg);
         QElapsedTimer timer;
         timer.start();
         reg.save();

@@ -420,14 +420,7 @@ QStringList Database::addMissingColumns()
 
 void Database::close()
 {
-    for (const QString& name : std::as_const(m_idleReaders)) {
-        {
-            QSqlDatabase r = QSqlDatabase::database(name, false);
-            r.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-    m_idleReaders.clear();
+    dropIdleReaders();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
