@@ -24,7 +24,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -79,10 +81,13 @@ public:
             e += QStringLiteral(" WHEN %1 THEN '%2'").arg(w).arg(words[w]);
         return e + QStringLiteral(" END");
     }
+    // Records are entered day by day: the dates grow with the rows, over about eight years.
     QString date() const
     {
-        return sqlite() ? QStringLiteral("date('2019-01-01', '+' || (i % 2900) || ' days')")
-                        : QStringLiteral("DATE '2019-01-01' + (i % 2900)");
+        const QString day
+            = (sqlite() ? QStringLiteral("(i * 2900 / %1)") : QStringLiteral("(i::bigint * 2900 / %1)")).arg(m_rows);
+        return sqlite() ? QStringLiteral("date('2019-01-01', '+' || %1 || ' days')").arg(day)
+                        : QStringLiteral("DATE '2019-01-01' + %1::int").arg(day);
     }
 
 private:
@@ -197,13 +202,32 @@ bool g_plans = false;
 void printPlan(Database& db, const Statement& s)
 {
     QSqlQuery q(db.connection());
-    q.prepare((db.engine() == Engine::SQLite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ")) + s.sql);
-    for (const QVariant& v : s.values)
-        q.addBindValue(db.dialect().toDb(v));
-    if (!q.exec())
-        return;
+    if (db.engine() == Engine::SQLite) {
+        q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql);
+        for (const QVariant& v : s.values)
+            q.addBindValue(db.dialect().toDb(v));
+        q.exec();
+    } else {
+        // the driver cannot prepare an EXPLAIN: the statement is prepared on the server and
+        // explained with the values written out by the driver itself
+        QString sql = s.sql;
+        for (int n = 1; sql.contains(u'?'); ++n)
+            sql.replace(sql.indexOf(u'?'), 1, QStringLiteral("$%1").arg(n));
+        QStringList values;
+        for (const QVariant& v : s.values) {
+            const QVariant value = db.dialect().toDb(v);
+            QSqlField field(QString(), value.metaType());
+            field.setValue(value);
+            values << db.connection().driver()->formatValue(field);
+        }
+        if (!q.exec(QStringLiteral("PREPARE bench_plan AS ") + sql))
+            std::printf("    (no plan: %s)\n", qPrintable(q.lastError().text()));
+        q.exec(QStringLiteral("EXPLAIN EXECUTE bench_plan(") + values.join(QStringLiteral(", ")) + u')');
+    }
     while (q.next())
         std::printf("    %s\n", qPrintable(q.value(db.engine() == Engine::SQLite ? 3 : 0).toString()));
+    if (db.engine() == Engine::PostgreSQL)
+        QSqlQuery(db.connection()).exec(QStringLiteral("DEALLOCATE bench_plan"));
 }
 
 struct Case {

@@ -10,6 +10,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <cmath>
+
 namespace lumeno::db {
 
 namespace {
@@ -162,6 +165,29 @@ QSet<QString> inPlace(const Database& db)
     return tables;
 }
 
+// Whether the text index names so many rows of the table that walking the table in an
+// indexed order finds a page sooner (see TextSearch::kCommonFloor). Counts no further than that
+// bound; a count that fails says "not common", which keeps the index's shape.
+bool common(const Database& db, const Table& table, const QString& fts, const QString& phrase)
+{
+    QSqlQuery q(db.connection());
+    q.setForwardOnly(true);
+    // the highest key bounds the number of rows, and costs one step down the table's tree
+    if (!q.exec(QStringLiteral("SELECT max(rowid) FROM ") + table.name) || !q.next())
+        return false;
+    const double rows = std::max(0.0, q.value(0).toDouble());
+    const qint64 bound = std::max<qint64>(TextSearch::kCommonFloor, qint64(std::sqrt(TextSearch::kCommonPage * rows)));
+    if (rows < double(bound))
+        return false;
+    q.finish();
+    if (!q.prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + fts + QStringLiteral(" WHERE ") + fts
+            + QStringLiteral(" MATCH ? LIMIT ?)")))
+        return false;
+    q.addBindValue(phrase);
+    q.addBindValue(bound);
+    return q.exec() && q.next() && q.value(0).toLongLong() >= bound;
+}
+
 bool pgHasTrigram(Database& db)
 {
     QSqlQuery q(db.connection());
@@ -176,8 +202,8 @@ void TextSearch::checkLength(const QString& text)
         throw DbError(QString::fromUtf8(kTooLong));
 }
 
-TextCondition TextSearch::contains(
-    const Database& db, const QString& table, const QString& alias, const QStringList& columns, const QString& typed)
+TextCondition TextSearch::contains(const Database& db, const QString& table, const QString& alias, const QStringList& columns,
+    const QString& typed, Reading reading)
 {
     checkLength(typed);
     // No stored text holds a NUL (PostgreSQL cannot, and the forms drop it); SQLite would read a
@@ -215,9 +241,12 @@ TextCondition TextSearch::contains(
     // (only ASCII letters fold), so the rows are exactly the plain statement's.
     if (dialect.engine() == Engine::SQLite && allSearched && indexable(text) && inPlace(db).contains(t->name.toLower())) {
         const QString fts = indexTable(t->name);
+        const QString phrase = phraseQuery(names, text);
+        if (reading == Reading::FirstPage && common(db, *t, fts, phrase))
+            return condition;
         condition.sql = u'(' + a + u'.' + rowKey(*t) + QStringLiteral(" IN (SELECT rowid FROM ") + fts + QStringLiteral(" WHERE ")
             + fts + QStringLiteral(" MATCH ?) AND ") + condition.sql + u')';
-        condition.values.prepend(phraseQuery(names, text));
+        condition.values.prepend(phrase);
     }
     return condition;
 }

@@ -32,17 +32,31 @@ public:
     static constexpr const char* kSlowNotice = "数据库服务器没有安装 pg_trgm 扩展，模糊查询无法使用索引，数据多时查询会较慢。"
                                                "请数据库管理员在此账套的数据库中执行 CREATE EXTENSION pg_trgm; 后重新登录。";
 
+    // How the statement that holds the condition reads the table.
+    enum class Reading {
+        All, // every row it finds (or sorts them first)
+        // In the order of an index, stopping after a page: a text that very many rows hold is
+        // found sooner by walking that order than by collecting every row the text index names,
+        // so the condition asks the text index first how common the text is.
+        FirstPage,
+    };
+
     // "Any of `columns` of `table` (read through `alias`, the table's own name when empty)
     // contains `text`". Columns of the description that are not flagged as searched, and texts
     // too short for the index, get the plain LIKE condition. Throws DbError(kTooLong) when the
     // text is longer than kMaxLength, and DbError when the table or a column is not described.
-    static TextCondition contains(
-        const Database& db, const QString& table, const QString& alias, const QStringList& columns, const QString& text);
-    static TextCondition contains(
-        const Database& db, const QString& table, const QString& alias, const QString& column, const QString& text)
+    static TextCondition contains(const Database& db, const QString& table, const QString& alias, const QStringList& columns,
+        const QString& text, Reading reading = Reading::All);
+    static TextCondition contains(const Database& db, const QString& table, const QString& alias, const QString& column,
+        const QString& text, Reading reading = Reading::All)
     {
-        return contains(db, table, alias, QStringList{column}, text);
+        return contains(db, table, alias, QStringList{column}, text, reading);
     }
+    // A FirstPage reading of a table of n rows leaves the text index aside for a text that at
+    // least max(kCommonFloor, sqrt(kCommonPage * n)) rows hold: the walk in order then reaches a
+    // page after about kCommonPage * n / matches rows, no more than the rows the index names.
+    static constexpr int kCommonFloor = 2000;
+    static constexpr int kCommonPage = 50;
     // Throws DbError(kTooLong) when the text cannot be searched for.
     static void checkLength(const QString& text);
 

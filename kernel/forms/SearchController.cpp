@@ -138,7 +138,8 @@ SearchController::Statement SearchController::statement() const
             continue;
         switch (m_d.match(column)) {
         case CriterionMatch::Contains: {
-            const TextCondition c = TextSearch::contains(m_db, m_d.table, QStringLiteral("b"), column, text);
+            const TextCondition c
+                = TextSearch::contains(m_db, m_d.table, QStringLiteral("b"), column, text, TextSearch::Reading::FirstPage);
             s.sql += QStringLiteral(" AND ") + c.sql;
             s.values << c.values;
         } break;

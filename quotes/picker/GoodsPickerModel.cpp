@@ -56,7 +56,8 @@ GoodsPickerModel::Statement GoodsPickerModel::statement(const QString& text, con
     // Every goods has a name: an empty text lists them all.
     if (!text.isEmpty()) {
         const TextCondition c = TextSearch::contains(m_db, QStringLiteral("TGoods"), QStringLiteral("TGoods"),
-            {QStringLiteral("GoodsName"), QStringLiteral("GoodsSpec"), QStringLiteral("GoodsModel")}, text);
+            {QStringLiteral("GoodsName"), QStringLiteral("GoodsSpec"), QStringLiteral("GoodsModel")}, text,
+            TextSearch::Reading::FirstPage);
         where << c.sql;
         s.values << c.values;
     }

@@ -289,6 +289,41 @@ private Q_SLOTS:
                 QSet<QString>{QStringLiteral("G1")});
     }
 
+    // A statement that stops after a page of rows in an indexed order leaves the text index aside
+    // for a text most rows hold (the walk finds its page at once, the index would name them all)
+    // and keeps it for a rare one; either way it finds what the plain statement finds.
+    void firstPageWalksForCommonTexts()
+    {
+        TestDatabase t(TestDatabase::Content::Schema);
+        Database& db = t.db();
+        const int rows = TextSearch::kCommonFloor + 500;
+        {
+            Transaction tx(db);
+            for (int i = 1; i <= rows; ++i)
+                addGoods(db, QStringLiteral("G%1").arg(i),
+                    i % 500 == 0 ? QStringLiteral("铸铁阀门") : QStringLiteral("不锈钢阀门"), QString(), QVariant());
+            tx.commit();
+        }
+        const QString table = QStringLiteral("TGoods");
+        const QString key = QStringLiteral("GoodsCode");
+        struct Expect {
+            QString text;
+            bool walked;
+        };
+        for (const Expect& e : {Expect{QStringLiteral("不锈钢"), true}, Expect{QStringLiteral("钢阀门"), true},
+                 Expect{QStringLiteral("铸铁阀"), false}, Expect{QStringLiteral("无此物"), false}}) {
+            const TextCondition page
+                = TextSearch::contains(db, table, QString(), kGoodsColumns, e.text, TextSearch::Reading::FirstPage);
+            const TextCondition all = TextSearch::contains(db, table, QString(), kGoodsColumns, e.text);
+            const bool sqlite = db.engine() == Engine::SQLite;
+            QCOMPARE(page.sql.contains(QStringLiteral(" MATCH ?")), sqlite && !e.walked);
+            QCOMPARE(all.sql.contains(QStringLiteral(" MATCH ?")), sqlite);
+            const QSet<QString> expected = plain(db, table, key, kGoodsColumns, e.text);
+            QCOMPARE(codes(db, table, key, page.sql, page.values), expected);
+            QCOMPARE(codes(db, table, key, all.sql, all.values), expected);
+        }
+    }
+
     // Up to the limit every text is searched on both engines; beyond it the user is told in
     // words before any statement runs.
     void tooLongTextIsRefusedInWords()
