@@ -512,6 +512,17 @@ QStringList Database::columnNames(const QString& table) const
     return names;
 }
 
+bool Database::hasIndex(const QString& name) const
+{
+    QSqlQuery q(connection());
+    q.setForwardOnly(true);
+    q.prepare(engine() == Engine::SQLite
+            ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = lower(?)")
+            : QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND lower(indexname) = lower(?)"));
+    q.addBindValue(name);
+    return q.exec() && q.next();
+}
+
 QStringList Database::indexNames() const
 {
     QSqlQuery q(connection());
@@ -787,15 +798,24 @@ Query& Query::exec()
         }
     }
     m_fieldTypes.clear();
-    m_columnTypes.clear();
     if (m_query.isSelect()) {
         const QSqlRecord rec = m_query.record();
-        const Schema* schema = m_db.schema();
+        // The names a statement hands back are its text's: they are looked up in the
+        // description once, not at every run of a prepared statement (an insert of many rows
+        // that hands each row back runs it once a row).
+        const bool known = m_columnTypes.size() == rec.count();
+        const Schema* schema = known ? nullptr : m_db.schema();
+        if (!known)
+            m_columnTypes.clear();
         for (int i = 0; i < rec.count(); ++i) {
             m_fieldTypes << rec.field(i).metaType().id();
-            const Column* c = schema ? schema->anyColumn(rec.fieldName(i)) : nullptr;
-            m_columnTypes << (c ? int(c->type) + 1 : 0);
+            if (!known) {
+                const Column* c = schema ? schema->anyColumn(rec.fieldName(i)) : nullptr;
+                m_columnTypes << (c ? int(c->type) + 1 : 0);
+            }
         }
+    } else {
+        m_columnTypes.clear();
     }
     return *this;
 }

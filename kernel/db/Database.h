@@ -110,6 +110,8 @@ public:
     // index name of each added. Adds nothing it cannot.
     QStringList addMissingColumns();
     QStringList indexNames() const;
+    // Whether an index of that name (any case) is in the account set: one bound lookup.
+    bool hasIndex(const QString& name) const;
 
     bool inTransaction() const { return m_transactionDepth > 0; }
 

@@ -669,6 +669,10 @@ void RecordSet::writeUpdates()
         }
 
     // Texts too long for their column are refused before anything is written.
+    QVector<const Column*> columnOf(m_fields.size(), nullptr);
+    for (int f = 0; f < m_fields.size(); ++f)
+        if (m_baseColumn[f])
+            columnOf[f] = table->column(m_fields[f]);
     for (int s = 0; s < m_rows.size(); ++s) {
         const Row& row = m_rows[s];
         if (row.state != RowState::Inserted && row.state != RowState::Modified)
@@ -676,7 +680,7 @@ void RecordSet::writeUpdates()
         for (int f = 0; f < m_fields.size(); ++f) {
             if (!m_baseColumn[f] || (row.state == RowState::Modified && sameValue(row.values[f], row.original[f])))
                 continue;
-            const Column* column = table->column(m_fields[f]);
+            const Column* column = columnOf[f];
             if (const QString problem = column ? textTooLong(*table, *column, row.values[f]) : QString(); !problem.isEmpty())
                 throw ApplyError(problem, viewRowOf(s));
         }
@@ -684,6 +688,10 @@ void RecordSet::writeUpdates()
 
     QList<QPair<int, QVariant>> newIds;
     QList<QPair<int, QVector<QVariant>>> newValues;
+    // A table with an identity hands its new rows back all at once, by their identities, after
+    // the last insert: one statement instead of a result set per row.
+    const bool readBackAfter = m_insertReturnsRow && identityField >= 0;
+    QList<QPair<int, QVariant>> inserted; // storage row, identity
     // Statements of the same text are prepared once for the whole write.
     struct StatementCache {
         QHash<QString, std::shared_ptr<Query>>& cache;
@@ -726,7 +734,7 @@ void RecordSet::writeUpdates()
                         // What the table made of the row (its identity, defaults included) comes
                         // back with the insert: it is what the record set holds from now on, and
                         // what a later save compares with. Without it, just the identity.
-                        if (m_insertReturnsRow)
+                        if (m_insertReturnsRow && !readBackAfter)
                             sql += QStringLiteral(" RETURNING ") + returnedColumns.join(QStringLiteral(", "));
                         else if (wantId)
                             sql += dialect.returning(identity->name);
@@ -739,7 +747,12 @@ void RecordSet::writeUpdates()
                     }
                     Query& q = *lastQuery;
                     q.bindAll(bound).exec();
-                    if (!m_insertReturnsRow) {
+                    if (readBackAfter) {
+                        const QVariant id = !wantId ? row.values[identityField] : q.next() ? q.value(0) : q.lastInsertId();
+                        inserted.append({s, id});
+                        if (wantId)
+                            newIds.append({s, id});
+                    } else if (!m_insertReturnsRow) {
                         if (wantId)
                             newIds.append({s, q.next() ? q.value(0) : q.lastInsertId()});
                     } else if (q.next()) {
@@ -802,11 +815,87 @@ void RecordSet::writeUpdates()
                 throw ApplyError(e.message(), viewRowOf(s), e.statement().isEmpty() ? sql : e.statement());
             }
         }
+        if (!inserted.isEmpty())
+            readBack(identityField, returnedColumns, returnedFields, inserted, newValues);
         tx.commit();
     }
     m_writtenIds = newIds;
     m_writtenValues = newValues;
     m_written = true;
+}
+
+void RecordSet::readBack(int identityField, const QStringList& allColumns, const QList<int>& allFields,
+    const QList<QPair<int, QVariant>>& inserted, QList<QPair<int, QVector<QVariant>>>& values)
+{
+    // A few hundred identities a statement keeps well inside both engines' limits on values.
+    constexpr int kChunk = 500;
+    // A text column given a text in every row holds it as given on both engines, and a column
+    // without a default given nothing in every row holds nothing: only the other columns (the
+    // identity, defaults, numbers and dates the engine may have converted) are read.
+    const Table* table = m_db.schema()->table(m_baseTable);
+    QStringList columns;
+    QList<int> fields;
+    QList<int> asGiven;
+    for (int i = 0; i < allFields.size(); ++i) {
+        const int f = allFields[i];
+        const Column* column = table->column(m_fields[f]);
+        const bool text = m_typeKnown[f] && (m_fieldTypes[f] == ColumnType::Text || m_fieldTypes[f] == ColumnType::Memo);
+        const bool noDefault = column && column->defaultValue.isEmpty();
+        bool texts = f != identityField && text;
+        bool nothing = f != identityField && noDefault;
+        for (qsizetype r = 0; (texts || nothing) && r < inserted.size(); ++r) {
+            const QVariant& v = m_rows[inserted[r].first].values[f];
+            texts = texts && !v.isNull() && v.typeId() == QMetaType::QString;
+            nothing = nothing && v.isNull();
+        }
+        const bool given = texts || nothing;
+        if (given) {
+            asGiven << f;
+        } else {
+            columns << allColumns[i];
+            fields << f;
+        }
+    }
+    const int identityAt = int(fields.indexOf(identityField));
+    QHash<qint64, QVector<QVariant>> stored;
+    for (qsizetype from = 0; from < inserted.size(); from += kChunk) {
+        const qsizetype count = std::min<qsizetype>(kChunk, inserted.size() - from);
+        QVariantList ids;
+        for (qsizetype i = from; i < from + count; ++i)
+            ids << inserted[i].second;
+        const QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+            + m_baseTable + QStringLiteral(" WHERE ") + m_fields[identityField] + QStringLiteral(" IN (")
+            + QStringList(count, QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
+        Query& q = statement(sql);
+        q.setForwardOnly(true);
+        q.bindAll(ids).exec();
+        // read as the record set reads its rows
+        QSqlQuery& raw = q.raw();
+        while (raw.next()) {
+            QVector<QVariant> row(m_fields.size());
+            for (int i = 0; i < fields.size(); ++i) {
+                const int f = fields[i];
+                row[f] = m_plainField[f] ? raw.value(i) : normalize(f, raw.value(i));
+            }
+            stored.insert(raw.value(identityAt).toLongLong(), row);
+        }
+        q.raw().finish();
+    }
+    for (const auto& [storage, id] : inserted) {
+        auto it = stored.find(id.toLongLong());
+        if (it == stored.end())
+            continue;
+        for (const int f : std::as_const(asGiven)) {
+            const QVariant& given = m_rows[storage].values[f];
+            if (!given.isNull()) {
+                (*it)[f] = given;
+            } else { // the null a read of the column gives
+                const QVariant raw{QMetaType(m_driverTypes.value(f))};
+                (*it)[f] = m_plainField[f] ? raw : normalize(f, raw);
+            }
+        }
+        values.append({storage, *it});
+    }
 }
 
 QVariant RecordSet::writtenId(int row) const

@@ -210,6 +210,10 @@ private:
     // A statement prepared once while the record set writes (reused with new values); the
     // cache is emptied when the write ends.
     Query& statement(const QString& sql);
+    // What the table made of the rows just inserted (storage row, identity), read back by
+    // their identities; `columns` are the base columns, read into `fields`.
+    void readBack(int identityField, const QStringList& columns, const QList<int>& fields,
+        const QList<QPair<int, QVariant>>& inserted, QList<QPair<int, QVector<QVariant>>>& values);
     bool accepts(const Row& row) const;
     QVariant normalize(int field, const QVariant& raw) const;
     QVariant keyValue(const Row& row, int field) const;

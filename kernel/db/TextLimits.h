@@ -41,10 +41,11 @@ inline QString fieldCaption(const Column& column)
 // Why `value` cannot be stored in the column; empty when it can.
 inline QString textTooLong(const Table& table, const Column& column, const QVariant& value)
 {
-    if (value.isNull() || !isIndexedText(table, column))
+    // the cheap tests first: this runs for every field of every row written
+    if (value.isNull() || column.type != ColumnType::Text)
         return {};
     const QString text = value.toString();
-    if (text.size() <= kIndexedTextChars)
+    if (text.size() <= kIndexedTextChars || !isIndexedText(table, column))
         return {};
     qsizetype length = 0; // characters, as the user counts them (an emoji is one)
     for (const char32_t c : text.toUcs4())

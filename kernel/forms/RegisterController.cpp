@@ -5,6 +5,8 @@
 #include "kernel/numbering/BillNumbering.h"
 #include "kernel/session/Messages.h"
 
+#include <utility>
+
 namespace lumeno::forms {
 
 using namespace lumeno::db;
@@ -45,7 +47,7 @@ RegisterController::RegisterController(const RegisterDescriptor& descriptor, Dat
         m_lines->setBaseTable(m_d.lines.table);
         // the lines follow the record shown, except while it is being edited
         connect(this, &RegisterController::currentChanged, this, [this] {
-            if (!m_editing)
+            if (!m_editing && !std::exchange(m_linesWritten, false))
                 readLines();
         });
     }
@@ -544,6 +546,7 @@ bool RegisterController::save()
     m_newRecord = false;
     if (current() < 0)
         m_current.setRow(m_edit.row());
+    m_linesWritten = m_d.hasLines() && current() == m_edit.row();
     m_edit.clear();
     setEditing(false);
     Q_EMIT currentChanged();

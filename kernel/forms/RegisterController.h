@@ -130,6 +130,9 @@ private:
     // when the user looks at other records in edit.
     db::CurrentRecord m_edit;
     int m_quiet = 0; // inside a command: the record's moves are announced by the command
+    // Save has just written the lines shown and read back what the table made of them: the
+    // record shown afterwards needs them read no more.
+    bool m_linesWritten = false;
     QVariant editValue(const QString& column) const;
     // Runs a change of the register's own on the current row and tells which other fields it
     // changed (all but `except`).

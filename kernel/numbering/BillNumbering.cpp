@@ -7,6 +7,7 @@
 #include "kernel/db/Query.h"
 #include "kernel/db/SqlDialect.h"
 
+#include <QSet>
 #include <QStringList>
 
 namespace lumeno::numbering {
@@ -145,10 +146,12 @@ QString serialIndexName(const QString& table, const QString& field)
     return QStringLiteral("ix_") + table + u'_' + field + QStringLiteral("_serial");
 }
 
-bool ensureSerialIndex(Database& db, const QString& table, const QString& field)
+namespace {
+
+bool ensureSerialIndex(Database& db, const QString& table, const QString& field, const QSet<QString>* present)
 {
     const QString name = serialIndexName(table, field);
-    if (db.indexNames().contains(name, Qt::CaseInsensitive))
+    if (present ? present->contains(name.toLower()) : db.hasIndex(name))
         return false;
     try {
         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + name + QStringLiteral(" ON ") + table + QStringLiteral(" (")
@@ -162,6 +165,13 @@ bool ensureSerialIndex(Database& db, const QString& table, const QString& field)
     return true;
 }
 
+} // namespace
+
+bool ensureSerialIndex(Database& db, const QString& table, const QString& field)
+{
+    return ensureSerialIndex(db, table, field, nullptr);
+}
+
 QStringList ensureSerialIndexes(Database& db)
 {
     QList<QPair<QString, QString>> pairs;
@@ -172,13 +182,19 @@ QStringList ensureSerialIndexes(Database& db)
         while (q.next())
             pairs.append({text(q.value(0)), text(q.value(1))});
     }
+    // the catalogue read once for every rule
+    QSet<QString> present;
+    for (const QString& name : db.indexNames())
+        present.insert(name.toLower());
     QStringList created;
     for (const auto& [tableName, fieldName] : std::as_const(pairs)) {
         try {
             const QString table = config::schemaTable(db, tableName, QStringLiteral("numbering rules (DicBill)"));
             const QString field = config::schemaColumn(db, table, fieldName, QStringLiteral("numbering rules (DicBill)"));
-            if (ensureSerialIndex(db, table, field))
+            if (ensureSerialIndex(db, table, field, &present)) {
                 created << serialIndexName(table, field);
+                present.insert(created.last().toLower());
+            }
         } catch (const DbError& e) {
             qWarning("%s", qPrintable(e.message())); // the draw of that rule reports it
         }

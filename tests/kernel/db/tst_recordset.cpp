@@ -107,6 +107,43 @@ private Q_SLOTS:
         QCOMPARE(count(t.db(), QStringLiteral("PCarPlate = ?"), {QStringLiteral("沪A12345")}), 1);
     }
 
+    // Rows inserted together hold afterwards exactly what a fresh read of the table gives
+    // (identities, defaults, numbers and texts as the engine stored them), so that editing them
+    // again is not taken for another workstation's change.
+    void insertedRowsHoldWhatTheTableMade()
+    {
+        TestDatabase t(TestDatabase::Content::Schema);
+        RecordSet rs(t.db());
+        rs.setQuery(kCars);
+        rs.setBaseTable(QStringLiteral("TPrivateCar"));
+        rs.open();
+        for (int i = 0; i < 3; ++i)
+            rs.appendRecord({{"PCarCode", QStringLiteral("YC%1").arg(i)}, {"PCarDate", QDate(2026, 6, 1 + i)},
+                {"PCarDestination", QStringLiteral("机场")},
+                // a number typed into a text column, a figure finer than the column keeps
+                {"PCarPlate", i == 1 ? QVariant(12345) : QVariant(QStringLiteral("沪A%1").arg(i))},
+                {"PCarFuelCosts", 1.0 / 3.0 + i}});
+        rs.applyUpdates();
+        RecordSet fresh(t.db());
+        fresh.setQuery(kCars);
+        fresh.open();
+        fresh.fetchAll();
+        QCOMPARE(fresh.recordCount(), 3);
+        for (int row = 0; row < 3; ++row) {
+            QVERIFY(!rs.value(row, QStringLiteral("PCarID")).isNull());
+            for (const QString& field : rs.fieldNames())
+                QVERIFY2(rs.value(row, field) == fresh.value(row, field),
+                    qPrintable(QStringLiteral("row %1 %2: %3 held, %4 stored")
+                                   .arg(row)
+                                   .arg(field, rs.value(row, field).toString(), fresh.value(row, field).toString())));
+        }
+        QCOMPARE(rs.value(0, QStringLiteral("PCarBeginMileage")).toDouble(), 0.0); // the default
+        for (int row = 0; row < 3; ++row)
+            rs.setValue(row, QStringLiteral("PCarStroke"), QStringLiteral("往返"));
+        rs.applyUpdates();
+        QCOMPARE(count(t.db(), QStringLiteral("PCarStroke = ?"), {QStringLiteral("往返")}), 3);
+    }
+
     void cancelRestoresWhatWasRead()
     {
         TestDatabase t(TestDatabase::Content::Schema);
