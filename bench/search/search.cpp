@@ -265,7 +265,9 @@ void measure(Database& db, const Case& c)
         ++g_failures;
     std::printf("%-46s %9.1f ms  plain %9.1f ms  %7.1fx  rows %7lld  %s%s\n", qPrintable(c.name), indexed, plain,
         indexed > 0 ? plain / indexed : 0.0, qlonglong(found.size()), same ? "same rows" : "ROWS DIFFER",
-        walked ? "  (walked in order, as the plain statement)" : met ? "" : "  (target not met)");
+        walked    ? "  (walked in order, as the plain statement)"
+            : met ? ""
+                  : "  (target not met)");
 }
 
 } // namespace
