@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <utility>
 
 namespace lumeno::db {
 
@@ -93,46 +94,10 @@ void RecordSet::open()
     beginResetModel();
     try {
         const bool eager = m_packetRecords <= 0 || m_db.inTransaction();
-        const auto start = [&] {
-            QSqlDatabase connection;
-            if (eager) {
-                // Inside a transaction only the main connection sees what the transaction wrote.
-                m_db.ensureConnected();
-                connection = m_db.connection();
-            } else {
-                m_lease = m_db.acquireReader();
-                connection = m_lease.connection();
-            }
-            m_cursor = std::make_unique<QSqlQuery>(connection);
-            m_cursor->setForwardOnly(true);
-            if (!m_cursor->prepare(m_sql))
-                return false;
-            for (const auto& p : std::as_const(m_params))
-                m_cursor->addBindValue(m_db.dialect().toDb(p));
-            return m_cursor->exec();
-        };
-        if (!start()) {
-            const QSqlError error = m_cursor->lastError();
-            if (m_db.engine() != Engine::PostgreSQL || !Database::isConnectionLost(error))
-                throw DbError(errorText(error), m_sql);
-            // The connection broke under the read: it runs once more on a new connection
-            // (outside a transaction; inside one the transaction is lost and says so).
-            m_cursor.reset();
-            if (eager) {
-                const DbError broken = m_db.connectionBroken(m_sql);
-                if (m_db.inTransaction() || !m_db.isConnected())
-                    throw broken;
-            } else {
-                m_lease.discard();
-            }
-            if (!start()) {
-                const QSqlError second = m_cursor->lastError();
-                if (Database::isConnectionLost(second))
-                    throw DbError(QString::fromUtf8(Database::kConnectionLost), m_sql);
-                throw DbError(errorText(second), m_sql);
-            }
-        }
-
+        // The first packet apart: a statement of its own that asks for one row more than a
+        // packet tells whether there is more to read.
+        const bool apart = m_firstPacketApart && !eager && m_db.engine() == Engine::PostgreSQL;
+        startCursor(eager, apart ? m_sql + QStringLiteral(" LIMIT %1").arg(m_packetRecords + 1) : m_sql);
         const QSqlRecord rec = m_cursor->record();
         const Schema* schema = m_db.schema();
         const Table* base = (schema && !m_baseTable.isEmpty()) ? schema->table(m_baseTable) : nullptr;
@@ -157,7 +122,15 @@ void RecordSet::open()
                     : (driverType == QMetaType::QString || driverType == QMetaType::Int || driverType == QMetaType::LongLong));
         }
         m_open = true;
-        fetchRows(eager ? 0 : m_packetRecords);
+        if (apart) {
+            // the rest, when it is asked for, comes from the whole statement
+            m_restPending = fetchRows(m_packetRecords + 1) > m_packetRecords;
+            if (m_restPending)
+                m_rows.removeLast();
+            closeCursor();
+        } else {
+            fetchRows(eager ? 0 : m_packetRecords);
+        }
         rebuildView();
     } catch (...) {
         closeCursor();
@@ -186,6 +159,9 @@ void RecordSet::close()
         return;
     beginResetModel();
     closeCursor();
+    m_restPending = false;
+    m_skipRows = 0;
+    m_skipKeys.clear();
     m_rows.clear();
     m_view.clear();
     m_fields.clear();
@@ -219,10 +195,84 @@ void RecordSet::refresh()
     }
 }
 
+void RecordSet::startCursor(bool eager, const QString& sql)
+{
+    const auto start = [&] {
+        QSqlDatabase connection;
+        if (eager) {
+            // Inside a transaction only the main connection sees what the transaction wrote.
+            m_db.ensureConnected();
+            connection = m_db.connection();
+        } else {
+            m_lease = m_db.acquireReader();
+            connection = m_lease.connection();
+        }
+        m_cursor = std::make_unique<QSqlQuery>(connection);
+        m_cursor->setForwardOnly(true);
+        if (!m_cursor->prepare(sql))
+            return false;
+        for (const auto& p : std::as_const(m_params))
+            m_cursor->addBindValue(m_db.dialect().toDb(p));
+        return m_cursor->exec();
+    };
+    if (start())
+        return;
+    const QSqlError error = m_cursor->lastError();
+    if (m_db.engine() != Engine::PostgreSQL || !Database::isConnectionLost(error))
+        throw DbError(errorText(error), sql);
+    // The connection broke under the read: it runs once more on a new connection (outside a
+    // transaction; inside one the transaction is lost and says so).
+    m_cursor.reset();
+    if (eager) {
+        const DbError broken = m_db.connectionBroken(sql);
+        if (m_db.inTransaction() || !m_db.isConnected())
+            throw broken;
+    } else {
+        m_lease.discard();
+    }
+    if (!start()) {
+        const QSqlError second = m_cursor->lastError();
+        if (Database::isConnectionLost(second))
+            throw DbError(QString::fromUtf8(Database::kConnectionLost), sql);
+        throw DbError(errorText(second), sql);
+    }
+}
+
 void RecordSet::closeCursor()
 {
     m_cursor.reset();
     m_lease.release();
+}
+
+bool RecordSet::startRest()
+{
+    if (!m_restPending || !m_open)
+        return false;
+    m_restPending = false;
+    // The rows already read are passed over by their keys (by their place where the rows have
+    // none): a row another workstation added or removed meanwhile neither shows twice nor
+    // takes another's place.
+    m_skipRows = int(m_rows.size());
+    m_skipKeys.clear();
+    QList<int> keys;
+    for (const QString& k : std::as_const(m_keyFields))
+        keys << fieldIndex(k);
+    m_skipByKey = !keys.isEmpty() && !keys.contains(-1);
+    if (m_skipByKey) {
+        m_skipKeyFields = keys;
+        for (const Row& row : std::as_const(m_rows))
+            m_skipKeys.insert(skipKey(row.values));
+    }
+    startCursor(false, m_sql);
+    return true;
+}
+
+QString RecordSet::skipKey(const QVector<QVariant>& values) const
+{
+    QString key;
+    for (const int f : m_skipKeyFields)
+        key += values[f].toString() + QChar(u'\x1f');
+    return key;
 }
 
 QVariant RecordSet::normalize(int field, const QVariant& raw) const
@@ -252,6 +302,10 @@ int RecordSet::fetchRows(int limit)
         row.values.resize(columns);
         for (int f = 0; f < columns; ++f)
             row.values[f] = m_plainField[f] ? m_cursor->value(f) : normalize(f, m_cursor->value(f));
+        if (m_skipRows > 0 && (m_skipByKey ? m_skipKeys.remove(skipKey(row.values)) : true)) {
+            --m_skipRows; // read with the first packet
+            continue;
+        }
         m_rows.append(std::move(row));
         ++count;
     }
@@ -260,7 +314,7 @@ int RecordSet::fetchRows(int limit)
 
 bool RecordSet::fetchPacket()
 {
-    if (!m_cursor)
+    if (!m_cursor && !startRest())
         return false;
     const int first = int(m_rows.size());
     const int fetched = fetchRows(m_packetRecords <= 0 ? 0 : m_packetRecords);
@@ -1240,7 +1294,7 @@ Qt::ItemFlags RecordSet::flags(const QModelIndex& index) const
 
 bool RecordSet::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_open && m_cursor != nullptr;
+    return !parent.isValid() && m_open && (m_cursor != nullptr || m_restPending);
 }
 
 void RecordSet::fetchMore(const QModelIndex& parent)

@@ -9,6 +9,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QSet>
 #include <QVariant>
 
 #include <functional>
@@ -74,6 +75,13 @@ public:
     // Rows per packet; 0 or less fetches everything at open.
     void setPacketRecords(int rows) { m_packetRecords = rows; }
     int packetRecords() const { return m_packetRecords; }
+    // Read a packet at a time outside a transaction on PostgreSQL, the first packet comes from
+    // the statement with a LIMIT (planned for those rows: an order an index gives is walked
+    // rather than every row found sorted), the rest, once asked for, from the whole statement.
+    // For statements that take a LIMIT after them and whose rows may be many (a search, newest
+    // first); without it the planner plans for the whole result. SQLite's planner weighs the
+    // order itself: no effect there.
+    void setFirstPacketApart(bool on) { m_firstPacketApart = on; }
     // The table applyUpdates writes to; key fields default to the table's identity or key.
     // Throws DbError for a table or field the schema does not describe.
     void setBaseTable(const QString& table, const QStringList& keyFields = {});
@@ -210,6 +218,12 @@ private:
     // A statement prepared once while the record set writes (reused with new values); the
     // cache is emptied when the write ends.
     Query& statement(const QString& sql);
+    // Runs `sql` with the parameters into m_cursor (on the main connection when `eager`, else
+    // on a reader); once more on a new connection after a break where that is safe.
+    void startCursor(bool eager, const QString& sql);
+    // Starts the whole statement after a first packet read apart; false when there is none.
+    bool startRest();
+    QString skipKey(const QVector<QVariant>& values) const;
     // What the table made of the rows just inserted (storage row, identity), read back by
     // their identities; `columns` are the base columns, read into `fields`.
     void readBack(int identityField, const QStringList& columns, const QList<int>& fields,
@@ -248,6 +262,13 @@ private:
     std::unique_ptr<QSqlQuery> m_cursor;
     QHash<QString, std::shared_ptr<Query>> m_statements;
     ReaderLease m_lease;
+    bool m_firstPacketApart = false;
+    bool m_restPending = false; // the first packet read apart, the whole statement not yet run
+    // rows of the whole statement that the first packet already holds, passed over
+    int m_skipRows = 0;
+    bool m_skipByKey = false;
+    QList<int> m_skipKeyFields;
+    QSet<QString> m_skipKeys;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(RecordSet::LocateOptions)

@@ -242,8 +242,10 @@ TextCondition TextSearch::contains(const Database& db, const QString& table, con
     if (dialect.engine() == Engine::SQLite && allSearched && indexable(text) && inPlace(db).contains(t->name.toLower())) {
         const QString fts = indexTable(t->name);
         const QString phrase = phraseQuery(names, text);
-        if (reading == Reading::FirstPage && common(db, *t, fts, phrase))
+        if (reading == Reading::FirstPage && common(db, *t, fts, phrase)) {
+            condition.common = true;
             return condition;
+        }
         condition.sql = u'(' + a + u'.' + rowKey(*t) + QStringLiteral(" IN (SELECT rowid FROM ") + fts + QStringLiteral(" WHERE ")
             + fts + QStringLiteral(" MATCH ?) AND ") + condition.sql + u')';
         condition.values.prepend(phrase);

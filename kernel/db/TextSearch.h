@@ -20,6 +20,10 @@ struct Table;
 struct TextCondition {
     QString sql;
     QVariantList values;
+    // Read a page at a time (Reading::FirstPage, SQLite): the text is held by so many rows
+    // that the statement finds its first page sooner by walking its order than through the
+    // text index, and the condition leaves the index aside.
+    bool common = false;
 };
 
 class TextSearch {

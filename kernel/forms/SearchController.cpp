@@ -232,6 +232,8 @@ bool SearchController::find()
     const Statement s = statement();
     m_results->setQuery(s.sql, s.values);
     m_results->setPacketRecords(RecordSet::kDefaultPacketRecords);
+    // the first packet planned for itself: newest first, the date index is walked
+    m_results->setFirstPacketApart(true);
     m_results->open();
     m_found = s;
     m_foundLines->close();

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 using namespace lumeno::db;
 using lumeno::test::TestDatabase;
 
@@ -142,6 +144,64 @@ private Q_SLOTS:
             rs.setValue(row, QStringLiteral("PCarStroke"), QStringLiteral("往返"));
         rs.applyUpdates();
         QCOMPARE(count(t.db(), QStringLiteral("PCarStroke = ?"), {QStringLiteral("往返")}), 3);
+    }
+
+    // A first packet read apart, then the rest from the whole statement: the same rows in the
+    // same order as one read, packet by packet; a row another workstation adds or deletes in
+    // between neither shows twice nor takes another's place.
+    void firstPacketApartReadsEveryRowOnce()
+    {
+        TestDatabase t(TestDatabase::Content::Schema);
+        fillCars(t.db(), 45);
+        const QString newestFirst = QStringLiteral("SELECT * FROM TPrivateCar WHERE PCarDestination LIKE ? "
+                                                   "ORDER BY PCarDate DESC, PCarID DESC");
+        auto codesOf = [](RecordSet& rs) {
+            QStringList codes;
+            for (int row = 0; row < rs.recordCount(); ++row)
+                codes << rs.value(row, QStringLiteral("PCarCode")).toString();
+            return codes;
+        };
+        auto read = [&](bool apart, const std::function<void()>& between = {}) {
+            RecordSet rs(t.db());
+            rs.setQuery(newestFirst, {QStringLiteral("dest%")});
+            rs.setBaseTable(QStringLiteral("TPrivateCar"));
+            rs.setPacketRecords(10);
+            rs.setFirstPacketApart(apart);
+            rs.open();
+            if (rs.recordCount() != 10)
+                return QStringList{QStringLiteral("first packet of %1").arg(rs.recordCount())};
+            if (between)
+                between();
+            if (!rs.canFetchMore({}))
+                return QStringList{QStringLiteral("nothing more to read after the first packet")};
+            rs.fetchAll();
+            return codesOf(rs);
+        };
+        const QStringList apart = read(true);
+        QCOMPARE(apart.size(), 45);
+        QCOMPARE(apart.first(), QStringLiteral("YC0045"));
+        QCOMPARE(apart, read(false));
+        // YC0040 (in the first packet) deleted and a newer one added after it was read
+        const QStringList changed = read(true, [&] {
+            t.db().exec(QStringLiteral("DELETE FROM TPrivateCar WHERE PCarCode = 'YC0040'"));
+            t.db().insert(QStringLiteral("TPrivateCar"),
+                {{"PCarCode", QStringLiteral("YC0046")}, {"PCarDate", QDate(2026, 1, 1).addDays(46)},
+                    {"PCarDestination", QStringLiteral("dest46")}});
+        });
+        // PostgreSQL reads the rest afresh; SQLite's one read keeps the state it started from
+        const bool afresh = t.db().engine() == Engine::PostgreSQL;
+        QCOMPARE(changed.size(), afresh ? 46 : 45);
+        QCOMPARE(changed.count(QStringLiteral("YC0040")), 1); // as read, once
+        QCOMPARE(changed.count(QStringLiteral("YC0046")), afresh ? 1 : 0); // after the rows shown
+        QCOMPARE(QSet<QString>(changed.begin(), changed.end()).size(), changed.size());
+        // a result no longer than a packet is read whole at once
+        RecordSet small(t.db());
+        small.setQuery(newestFirst, {QStringLiteral("dest4%")});
+        small.setPacketRecords(10);
+        small.setFirstPacketApart(true);
+        small.open();
+        QCOMPARE(small.recordCount(), 7); // dest4, dest41 to dest46
+        QVERIFY(!small.canFetchMore({}));
     }
 
     void cancelRestoresWhatWasRead()

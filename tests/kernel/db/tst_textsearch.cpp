@@ -317,6 +317,8 @@ private Q_SLOTS:
             const TextCondition all = TextSearch::contains(db, table, QString(), kGoodsColumns, e.text);
             const bool sqlite = db.engine() == Engine::SQLite;
             QCOMPARE(page.sql.contains(QStringLiteral(" MATCH ?")), sqlite && !e.walked);
+            QCOMPARE(page.common, sqlite && e.walked);
+            QVERIFY(!all.common);
             QCOMPARE(all.sql.contains(QStringLiteral(" MATCH ?")), sqlite);
             const QSet<QString> expected = plain(db, table, key, kGoodsColumns, e.text);
             QCOMPARE(codes(db, table, key, page.sql, page.values), expected);
