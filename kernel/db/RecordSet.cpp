@@ -160,6 +160,7 @@ void RecordSet::close()
     beginResetModel();
     closeCursor();
     m_restPending = false;
+    m_forgottenApart.clear();
     m_skipRows = 0;
     m_skipKeys.clear();
     m_rows.clear();
@@ -252,7 +253,14 @@ bool RecordSet::startRest()
     // The rows already read are passed over by their keys (by their place where the rows have
     // none): a row another workstation added or removed meanwhile neither shows twice nor
     // takes another's place.
-    m_skipRows = int(m_rows.size());
+    // (rows taken off the list meanwhile stay off it; rows added here were never read)
+    QList<const QVector<QVariant>*> read;
+    for (const Row& row : std::as_const(m_rows))
+        if (row.state != RowState::Inserted)
+            read << (row.original.isEmpty() ? &row.values : &row.original); // as read
+    for (const QVector<QVariant>& values : std::as_const(m_forgottenApart))
+        read << &values;
+    m_skipRows = int(read.size());
     m_skipKeys.clear();
     QList<int> keys;
     for (const QString& k : std::as_const(m_keyFields))
@@ -260,9 +268,10 @@ bool RecordSet::startRest()
     m_skipByKey = !keys.isEmpty() && !keys.contains(-1);
     if (m_skipByKey) {
         m_skipKeyFields = keys;
-        for (const Row& row : std::as_const(m_rows))
-            m_skipKeys.insert(skipKey(row.values));
+        for (const QVector<QVariant>* values : std::as_const(read))
+            m_skipKeys.insert(skipKey(*values));
     }
+    m_forgottenApart.clear();
     startCursor(false, m_sql);
     return true;
 }
@@ -492,6 +501,8 @@ void RecordSet::forgetRecord(int row)
 {
     checkRow(row);
     const int storage = m_view[row];
+    if (const Row& r = m_rows[storage]; m_restPending && r.state != RowState::Inserted)
+        m_forgottenApart << (r.original.isEmpty() ? r.values : r.original);
     beginRemoveRows({}, row, row);
     m_rows.removeAt(storage);
     m_view.removeAt(row);

@@ -264,6 +264,7 @@ private:
     ReaderLease m_lease;
     bool m_firstPacketApart = false;
     bool m_restPending = false; // the first packet read apart, the whole statement not yet run
+    QList<QVector<QVariant>> m_forgottenApart; // rows of the first packet taken off the list
     // rows of the whole statement that the first packet already holds, passed over
     int m_skipRows = 0;
     bool m_skipByKey = false;

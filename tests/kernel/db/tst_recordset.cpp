@@ -194,6 +194,22 @@ private Q_SLOTS:
         QCOMPARE(changed.count(QStringLiteral("YC0040")), 1); // as read, once
         QCOMPARE(changed.count(QStringLiteral("YC0046")), afresh ? 1 : 0); // after the rows shown
         QCOMPARE(QSet<QString>(changed.begin(), changed.end()).size(), changed.size());
+        // a row taken off the list before the rest is read stays off it
+        const QStringList forgotten = read(true, [] {});
+        {
+            RecordSet rs(t.db());
+            rs.setQuery(newestFirst, {QStringLiteral("dest%")});
+            rs.setBaseTable(QStringLiteral("TPrivateCar"));
+            rs.setPacketRecords(10);
+            rs.setFirstPacketApart(true);
+            rs.open();
+            const QString gone = rs.value(3, QStringLiteral("PCarCode")).toString();
+            rs.forgetRecord(3);
+            rs.fetchAll();
+            QStringList codes = forgotten;
+            codes.removeOne(gone);
+            QCOMPARE(codesOf(rs), codes);
+        }
         // a result no longer than a packet is read whole at once
         RecordSet small(t.db());
         small.setQuery(newestFirst, {QStringLiteral("dest4%")});
