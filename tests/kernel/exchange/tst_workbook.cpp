@@ -507,7 +507,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
         QTest::newRow("text") << QByteArray("名称,数量\n") << "不是 Excel 工作簿";
-        QTest::newRow("zip without a workbook") << QByteArray("PK\x03\x04 not really a zip", 24) << "不是可以读取的 Excel 工作簿";
+        QTest::newRow("zip without a workbook") << QByteArray("PK\x03\x04 not really a zip") << "不是可以读取的 Excel 工作簿";
         QTest::newRow("compound file without a workbook")
             << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\0') << "不是可以读取的 Excel 工作簿";
         QTest::newRow("missing") << QByteArray() << "无法打开文件";
