@@ -675,7 +675,7 @@ private Q_SLOTS:
         f.list.open();
         ListEditController edit(f.list);
         QVERIFY(edit.edit());
-        const QByteArray jpeg("\xff\xd8\xff\xe0 not really a picture", 28);
+        const QByteArray jpeg("\xff\xd8\xff\xe0 not really a picture");
         edit.setValue("GImage01", jpeg);
         edit.setValue("GoodsSpec", "M8");
         QVERIFY(edit.save());
