@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 using namespace lumeno::db;
 using lumeno::test::TestDatabase;
@@ -161,13 +162,18 @@ private Q_SLOTS:
                 codes << rs.value(row, QStringLiteral("PCarCode")).toString();
             return codes;
         };
+        auto opened = [&](bool apart) {
+            auto rs = std::make_unique<RecordSet>(t.db());
+            rs->setQuery(newestFirst, {QStringLiteral("dest%")});
+            rs->setBaseTable(QStringLiteral("TPrivateCar"));
+            rs->setPacketRecords(10);
+            rs->setFirstPacketApart(apart);
+            rs->open();
+            return rs;
+        };
         auto read = [&](bool apart, const std::function<void()>& between = {}) {
-            RecordSet rs(t.db());
-            rs.setQuery(newestFirst, {QStringLiteral("dest%")});
-            rs.setBaseTable(QStringLiteral("TPrivateCar"));
-            rs.setPacketRecords(10);
-            rs.setFirstPacketApart(apart);
-            rs.open();
+            const std::unique_ptr<RecordSet> opening = opened(apart);
+            RecordSet& rs = *opening;
             if (rs.recordCount() != 10)
                 return QStringList{QStringLiteral("first packet of %1").arg(rs.recordCount())};
             if (between)
@@ -197,12 +203,8 @@ private Q_SLOTS:
         // a row taken off the list before the rest is read stays off it
         const QStringList forgotten = read(true, [] {});
         {
-            RecordSet rs(t.db());
-            rs.setQuery(newestFirst, {QStringLiteral("dest%")});
-            rs.setBaseTable(QStringLiteral("TPrivateCar"));
-            rs.setPacketRecords(10);
-            rs.setFirstPacketApart(true);
-            rs.open();
+            const std::unique_ptr<RecordSet> opening = opened(true);
+            RecordSet& rs = *opening;
             const QString gone = rs.value(3, QStringLiteral("PCarCode")).toString();
             rs.forgetRecord(3);
             rs.fetchAll();
