@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
@@ -135,18 +138,14 @@ void templ(const QByteArray& data)
 }
 
 // SQLite's view of a statement: whatever it would read, call or do beyond computing over the
-// derived row with the admitted functions is noted.
+// derived row with the functions the grammar writes is noted.
 int authorize(void* seen, int action, const char* a, const char* b, const char*, const char*)
 {
-    // the functions the line check admits (and the operators SQLite runs as functions)
-    static const QSet<QString> kAdmitted = {QStringLiteral("round"), QStringLiteral("abs"), QStringLiteral("coalesce"),
-        QStringLiteral("nullif"), QStringLiteral("ifnull"), QStringLiteral("iif"), QStringLiteral("min"), QStringLiteral("max"),
-        QStringLiteral("greatest"), QStringLiteral("least"), QStringLiteral("floor"), QStringLiteral("ceil"),
-        QStringLiteral("ceiling"), QStringLiteral("trunc"), QStringLiteral("sign"), QStringLiteral("power"),
-        QStringLiteral("sqrt"), QStringLiteral("mod"), QStringLiteral("->"), QStringLiteral("->>")};
+    static const QSet<QString> kWritten = {
+        QStringLiteral("round"), QStringLiteral("abs"), QStringLiteral("coalesce"), QStringLiteral("min"), QStringLiteral("max")};
     if (action == SQLITE_SELECT)
         return SQLITE_OK;
-    if (action == SQLITE_FUNCTION && b && kAdmitted.contains(QString::fromUtf8(b).toLower()))
+    if (action == SQLITE_FUNCTION && b && kWritten.contains(QString::fromUtf8(b).toLower()))
         return SQLITE_OK;
     if (action == SQLITE_READ && (!a || !*a))
         return SQLITE_OK; // a column of the derived row
@@ -155,9 +154,79 @@ int authorize(void* seen, int action, const char* a, const char* b, const char*,
     return SQLITE_DENY;
 }
 
+// The derived row the calculator evaluates a line over, with values of ours.
+QString rowOf(const QString& type, bool bound)
+{
+    QStringList columns;
+    for (int n = 1; n <= quotes::buildup::kLines; ++n)
+        columns
+            << QStringLiteral("CAST(%1 AS %2) AS pc%3").arg(bound ? QStringLiteral("?") : QString::number(1000 + n), type).arg(n);
+    for (int n = 2; n <= quotes::buildup::kLines; ++n)
+        columns << QStringLiteral("CAST(%1 AS %2) AS pp%3")
+                       .arg(bound ? QStringLiteral("?") : QStringLiteral("0.%1").arg(n), type)
+                       .arg(n);
+    return QStringLiteral("(SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(") r");
+}
+
+// PostgreSQL, when the suite's server is named: the statement written for it must be accepted
+// and give a number (or fail in arithmetic only), inside a read-only transaction with a limit.
+void onPostgres(const QString& expression, const QString& formula)
+{
+    static const QString conninfo = qEnvironmentVariable("LUMENO_TEST_PG");
+    if (conninfo.isEmpty())
+        return;
+    static QSqlDatabase db = [] {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("fuzz_formula_pg"));
+        QString options;
+        for (const QString& pair : conninfo.split(u' ', Qt::SkipEmptyParts)) {
+            const QString key = pair.section(u'=', 0, 0);
+            const QString value = pair.section(u'=', 1);
+            if (key == u"host")
+                d.setHostName(value);
+            else if (key == u"port")
+                d.setPort(value.toInt());
+            else if (key == u"user")
+                d.setUserName(value);
+            else if (key == u"password")
+                d.setPassword(value);
+            else if (key == u"dbname")
+                d.setDatabaseName(value);
+        }
+        d.open();
+        return d;
+    }();
+    if (!db.isOpen())
+        finding("the test server named by LUMENO_TEST_PG cannot be reached", db.lastError().text());
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("BEGIN READ ONLY"));
+    q.exec(QStringLiteral("SET LOCAL statement_timeout = 2000"));
+    const bool ran
+        = q.exec(QStringLiteral("SELECT (") + expression + QStringLiteral(") FROM ") + rowOf(QStringLiteral("numeric"), false));
+    QVariant v;
+    QString error;
+    if (ran && q.next())
+        v = q.value(0);
+    else if (!ran)
+        error = q.lastError().nativeErrorCode();
+    q.finish();
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    // division by zero, a number out of range: arithmetic, not the statement
+    if (!ran && error != u"22012" && error != u"22003")
+        finding(qPrintable(QStringLiteral("PostgreSQL refuses the statement written for a valid formula (%1: %2)")
+                               .arg(error, q.lastError().databaseText())),
+            formula + QStringLiteral(" => ") + expression);
+    bool number = true;
+    if (ran && !v.isNull())
+        v.toString().toDouble(&number);
+    if (!number)
+        finding("a valid formula gives PostgreSQL something that is not a number", formula);
+}
+
 // The check of a stored build-up formula. Beyond not crashing: the tokens put back together
-// are the text; a formula the line check lets through, placed in the statement the calculator
-// makes of it, is one statement for SQLite that reads no table and does nothing but compute.
+// are the text (the explanations are made of them); a formula the grammar accepts is written
+// as an expression the grammar accepts again unchanged, which SQLite (and PostgreSQL, when the
+// suite's server is named) prepares as one statement that reads no table, calls only the
+// functions written and gives a number.
 void formula(const QByteArray& data)
 {
     using namespace quotes::buildup;
@@ -171,8 +240,18 @@ void formula(const QByteArray& data)
         finding("substituting nothing changed the formula", f);
     rowNamesUsed(f);
     expressionProblem(f, false);
-    if (!expressionProblem(f, true).isEmpty())
+    const LineFormula parsed = LineFormula::parse(f);
+    if (parsed.problem() != expressionProblem(f, true))
+        finding("the line check and the grammar disagree", f);
+    if (!parsed.isValid()) {
+        if (parsed.position() < 0 || parsed.position() > f.size())
+            finding("a refusal placed outside the text", f);
         return;
+    }
+    const QString expression = parsed.sql(db::Engine::SQLite);
+    const LineFormula again = LineFormula::parse(expression);
+    if (!again.isValid() || again.sql(db::Engine::SQLite) != expression || again.names() != parsed.names())
+        finding("the expression written is not the formula's own", f + QStringLiteral(" => ") + expression);
 
     static sqlite3* db = [] {
         sqlite3* handle = nullptr;
@@ -181,17 +260,7 @@ void formula(const QByteArray& data)
             nullptr, nullptr, nullptr);
         return handle;
     }();
-    QStringList columns;
-    const QString trimmed = f.trimmed();
-    QSet<QString> spelled;
-    for (const Token& t : tokenize(trimmed))
-        if (t.kind == Token::Identifier && rowName(t.text) && !spelled.contains(t.text.toLower())) {
-            spelled.insert(t.text.toLower());
-            columns << QStringLiteral("CAST(? AS REAL) AS ") + t.text;
-        }
-    QString sql = QStringLiteral("SELECT (") + trimmed + u')';
-    if (!columns.isEmpty())
-        sql += QStringLiteral(" FROM (SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(") r");
+    const QString sql = QStringLiteral("SELECT (") + expression + QStringLiteral(") FROM ") + rowOf(QStringLiteral("REAL"), true);
     QString seen;
     sqlite3_set_authorizer(db, authorize, &seen);
     const QByteArray text = sql.toUtf8();
@@ -200,11 +269,27 @@ void formula(const QByteArray& data)
     const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, &tail);
     sqlite3_set_authorizer(db, nullptr, nullptr);
     const QString rest = tail ? QString::fromUtf8(tail).trimmed() : QString();
+    if (!seen.isEmpty()) {
+        sqlite3_finalize(statement);
+        finding(qPrintable(QStringLiteral("a formula of the grammar reaches beyond its row (%1)").arg(seen)), f);
+    }
+    if (rc != SQLITE_OK || !rest.isEmpty()) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        finding(qPrintable(QStringLiteral("SQLite refuses the statement written for a valid formula (%1)").arg(why)),
+            f + QStringLiteral(" => ") + expression);
+    }
+    for (int i = 1; i <= sqlite3_bind_parameter_count(statement); ++i)
+        sqlite3_bind_double(statement, i, i <= kLines ? 1000.0 + i : 0.1 * (i - kLines));
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+        const int type = sqlite3_column_type(statement, 0);
+        if (type != SQLITE_INTEGER && type != SQLITE_FLOAT && type != SQLITE_NULL) {
+            sqlite3_finalize(statement);
+            finding("a valid formula gives SQLite something that is not a number", f);
+        }
+    }
     sqlite3_finalize(statement);
-    if (!seen.isEmpty())
-        finding(qPrintable(QStringLiteral("a formula the check passed reaches beyond its row (%1)").arg(seen)), f);
-    if (rc == SQLITE_OK && !rest.isEmpty())
-        finding("a formula the check passed makes a second statement", f);
+    onPostgres(parsed.sql(db::Engine::PostgreSQL), f);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "kernel/config/ConfigStore.h"
 #include "kernel/db/Database.h"
 #include "kernel/db/Query.h"
+#include "quotes/buildup/model/EvaluationBound.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
@@ -23,14 +25,27 @@ double number(const QVariant& v)
 }
 
 // A result the database gave for a formula: empty counts as 0, anything but a number is refused.
+// What it was is not told: a text a formula reads could be anything of the account set.
 double resultNumber(const QVariant& v, const QString& subject, const QString& formula)
 {
     if (v.isNull() || !v.isValid())
         return 0.0;
     bool ok = false;
-    const double d = v.toDouble(&ok);
+    const int type = v.typeId();
+    const bool text = type == QMetaType::QString || type == QMetaType::QByteArray;
+    double d = 0;
+    if (text) {
+        // PostgreSQL's exact numerics arrive as text; a number in words of its own does not
+        static const QRegularExpression numeric(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?\\s*$"));
+        const QString t = v.toString();
+        ok = numeric.match(t).hasMatch();
+        if (ok)
+            d = t.toDouble(&ok);
+    } else {
+        d = v.toDouble(&ok);
+    }
     if (!ok || !std::isfinite(d))
-        throw FormulaError(subject, formula, QStringLiteral("结果“%1”不是数值").arg(v.toString()));
+        throw FormulaError(subject, formula, QStringLiteral("结果不是数值"));
     return d;
 }
 
@@ -133,6 +148,7 @@ double Calculator::componentTotal(const QVariant& itemId)
         throw FormulaError(kComponentTotalSubject, f, QStringLiteral("公式未设置，请在“报价设置”中填写"));
     if (const QString problem = problemOf(f, false); !problem.isEmpty())
         throw FormulaError(kComponentTotalSubject, f, problem);
+    EvaluationBound bound(m_db);
     try {
         if (!m_componentTotal || m_componentTotalText != f) {
             m_componentTotal = std::make_unique<Query>(
@@ -147,7 +163,7 @@ double Calculator::componentTotal(const QVariant& itemId)
     } catch (const FormulaError&) {
         throw;
     } catch (const DbError& e) {
-        throw FormulaError(kComponentTotalSubject, f, e.message());
+        throw FormulaError(kComponentTotalSubject, f, bound.reason(e));
     }
 }
 
@@ -158,6 +174,7 @@ double Calculator::itemPrice(const QString& quoteCode, const QVariant& itemId)
         throw FormulaError(kItemPriceSubject, f, QStringLiteral("公式未设置，请在“报价设置”中填写"));
     if (const QString problem = problemOf(f, false); !problem.isEmpty())
         throw FormulaError(kItemPriceSubject, f, problem);
+    EvaluationBound bound(m_db);
     try {
         // The alias stands apart from the formula: a formula ending in a name stays that name.
         Query& q = statement(
@@ -170,7 +187,7 @@ double Calculator::itemPrice(const QString& quoteCode, const QVariant& itemId)
     } catch (const FormulaError&) {
         throw;
     } catch (const DbError& e) {
-        throw FormulaError(kItemPriceSubject, f, e.message());
+        throw FormulaError(kItemPriceSubject, f, bound.reason(e));
     }
 }
 
@@ -182,21 +199,12 @@ Calculator::Prepared& Calculator::lineStatement(int line)
         return *slot;
     auto p = std::make_shared<Prepared>();
     p->formula = f;
-    QSet<QString> seen;
-    for (const Token& t : tokenize(f)) {
-        if (t.kind != Token::Identifier)
-            continue;
-        const QString spelled = t.text.toLower();
-        if (seen.contains(spelled))
-            continue;
-        if (const auto name = rowName(t.text)) {
-            seen.insert(spelled);
-            p->names << qMakePair(spelled, *name);
-        }
-    }
-    // The formula is one expression over a derived row whose columns carry the row's values
-    // under the names the formulas use; the values themselves are bound.
-    QString sql = QStringLiteral("SELECT (") + f + u')';
+    const LineFormula& parsed = parsedLine(f);
+    for (const RowName& name : parsed.names())
+        p->names << qMakePair((name.rate ? QStringLiteral("pp%1") : QStringLiteral("pc%1")).arg(name.line), name);
+    // The expression written from the formula's tree over a derived row whose columns carry
+    // the row's values under the names the tree uses; the values themselves are bound.
+    QString sql = QStringLiteral("SELECT (") + parsed.sql(m_db.engine()) + u')';
     if (!p->names.isEmpty()) {
         QStringList columns;
         const QString type = castType(m_db);
@@ -213,8 +221,9 @@ double Calculator::evaluateLine(int line, const RowValues& row)
 {
     const QString& f = m_lineFormulas[line];
     const QString subject = FormulaError::lineSubject(line);
-    if (const QString problem = expressionProblem(f, true); !problem.isEmpty())
+    if (const QString problem = problemOf(f, true); !problem.isEmpty())
         throw FormulaError(subject, f, problem);
+    EvaluationBound bound(m_db);
     try {
         Prepared& p = lineStatement(line);
         for (const auto& n : std::as_const(p.names))
@@ -226,7 +235,7 @@ double Calculator::evaluateLine(int line, const RowValues& row)
     } catch (const FormulaError&) {
         throw;
     } catch (const DbError& e) {
-        throw FormulaError(subject, f, e.message());
+        throw FormulaError(subject, f, bound.reason(e));
     }
 }
 
@@ -290,12 +299,10 @@ std::array<QVariant, kLines + 1> Calculator::evaluateChain(int mask, const RowVa
             if (!(mask & (1 << n)))
                 continue;
             chain->formulas[n] = m_lineFormulas[n];
-            // the stored text with every name of the row in one spelling; nothing else changes
-            const QString canonical = substitute(m_lineFormulas[n], [](const RowName& r) -> std::optional<QString> {
-                return (r.rate ? QStringLiteral("pp%1") : QStringLiteral("pc%1")).arg(r.line);
-            });
+            // the expression written from the formula's tree, never the stored text
+            const QString expression = parsedLine(m_lineFormulas[n]).sql(m_db.engine());
             QStringList columns = names;
-            columns[n - 1] = u'(' + canonical + QStringLiteral(") AS pc%1").arg(n);
+            columns[n - 1] = u'(' + expression + QStringLiteral(") AS pc%1").arg(n);
             sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + sql
                 + QStringLiteral(") r%1").arg(n);
         }
@@ -306,12 +313,21 @@ std::array<QVariant, kLines + 1> Calculator::evaluateChain(int mask, const RowVa
         slot = chain;
     }
     Query& q = *slot->query;
+    EvaluationBound bound(m_db);
     q.bind(itemId ? *itemId : QVariant(row.amount[1]));
     for (int n = 2; n <= kLines; ++n)
         q.bind(row.amount[n]);
     for (int n = 2; n <= kLines; ++n)
         q.bind(row.rate[n]);
-    q.exec();
+    try {
+        q.exec();
+    } catch (const DbError& e) {
+        // the line formulas are arithmetic of the program's making: what the bound stops is
+        // the component total's free SQL, which is not run again line by line
+        if (itemId && bound.stopped(e))
+            throw FormulaError(kComponentTotalSubject, m_componentTotalFormula, bound.reason(e));
+        throw;
+    }
     std::array<QVariant, kLines + 1> out;
     if (q.next())
         for (int n = 1; n <= kLines; ++n)
@@ -369,6 +385,8 @@ Evaluation Calculator::run(const RowValues& input, const QVariant* itemId)
         SavepointScope savepoint(*this);
         try {
             results = evaluateChain(mask, input, itemId);
+        } catch (const FormulaError&) {
+            throw;
         } catch (const DbError& failure) {
             attributeFailure(mask, input, itemId, failure);
         }
@@ -399,8 +417,18 @@ Evaluation Calculator::run(const RowValues& input, const QVariant* itemId)
     return e;
 }
 
+const LineFormula& Calculator::parsedLine(const QString& formula)
+{
+    auto it = m_parsed.constFind(formula);
+    if (it == m_parsed.constEnd())
+        it = m_parsed.insert(formula, LineFormula::parse(formula));
+    return *it;
+}
+
 QString Calculator::problemOf(const QString& formula, bool ownRowOnly)
 {
+    if (ownRowOnly)
+        return parsedLine(formula).problem();
     const QString key = (ownRowOnly ? u'1' : u'0') + formula;
     auto it = m_problems.constFind(key);
     if (it == m_problems.constEnd())
@@ -559,7 +587,7 @@ QString Calculator::tryLineFormula(int line, const QString& formula)
 {
     if (formula.trimmed().isEmpty())
         return {};
-    if (const QString problem = expressionProblem(formula, true); !problem.isEmpty())
+    if (const QString problem = problemOf(formula.trimmed(), true); !problem.isEmpty())
         return problem;
     const auto saved = m_lineFormulas;
     m_lineFormulas[line] = formula.trimmed();

@@ -121,6 +121,7 @@ private:
     static QString rowColumns();
     static RowValues valuesAt(const db::Query& q, int from);
     QString problemOf(const QString& formula, bool ownRowOnly); // expressionProblem, once per text
+    const LineFormula& parsedLine(const QString& formula); // parsed once per text
     void write(const QVariant& pcId, const Evaluation& e);
 
     db::Database& m_db;
@@ -134,6 +135,7 @@ private:
     friend class SavepointScope;
     QHash<QString, std::shared_ptr<db::Query>> m_statements;
     QHash<QString, QString> m_problems;
+    QHash<QString, LineFormula> m_parsed;
     QHash<int, std::shared_ptr<db::Query>> m_writes; // by the mask of lines written
     std::unique_ptr<db::Query> m_componentTotal;
     QString m_componentTotalText;

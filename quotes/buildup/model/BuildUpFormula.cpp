@@ -1,7 +1,10 @@
 #include "quotes/buildup/model/BuildUpFormula.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 namespace lumeno::quotes::buildup {
 
@@ -162,24 +165,642 @@ QList<Token> tokenize(const QString& f)
     return out;
 }
 
+// --- the grammar of a line formula ---------------------------------------------------------
+
+struct LineFormula::Node {
+    enum Kind { Number, Name, Negate, Binary, Compare, Logic, Not, Case, Function, Cast };
+    Kind kind = Number;
+    bool condition = false; // a comparison or a join of them: no number
+    QString text; // the number as validated, the operator, the function
+    RowName name;
+    int digits = -1; // ROUND's second argument
+    QList<std::shared_ptr<const Node>> parts; // CASE: when, then, when, then, ..., [else]
+    bool hasElse = false;
+    int height = 1; // of the tree below: what the engines' expression depth counts
+};
+
 namespace {
-// What a line formula may use besides the row's names: functions that compute a value from their
-// arguments on both engines, and the words of conditions, casts and CASE.
-const QSet<QString> kFunctions = {QStringLiteral("round"), QStringLiteral("abs"), QStringLiteral("coalesce"),
-    QStringLiteral("nullif"), QStringLiteral("ifnull"), QStringLiteral("iif"), QStringLiteral("min"), QStringLiteral("max"),
-    QStringLiteral("greatest"), QStringLiteral("least"), QStringLiteral("floor"), QStringLiteral("ceil"),
-    QStringLiteral("ceiling"), QStringLiteral("trunc"), QStringLiteral("sign"), QStringLiteral("power"), QStringLiteral("sqrt"),
-    QStringLiteral("mod"), QStringLiteral("cast")};
-const QSet<QString> kKeywords
-    = {QStringLiteral("case"), QStringLiteral("when"), QStringLiteral("then"), QStringLiteral("else"), QStringLiteral("end"),
-        QStringLiteral("and"), QStringLiteral("or"), QStringLiteral("not"), QStringLiteral("null"), QStringLiteral("is"),
-        QStringLiteral("between"), QStringLiteral("in"), QStringLiteral("as"), QStringLiteral("real"), QStringLiteral("numeric"),
-        QStringLiteral("decimal"), QStringLiteral("integer"), QStringLiteral("int"), QStringLiteral("double"),
-        QStringLiteral("precision"), QStringLiteral("float"), QStringLiteral("true"), QStringLiteral("false")};
+
+using NodePtr = std::shared_ptr<const LineFormula::Node>;
+
+constexpr int kMaxDepth = 64;
+constexpr int kMaxHeight = 200; // SQLite refuses expressions deeper than 1000
+constexpr int kMaxArguments = 20; // SQLite's functions take at most 127
+constexpr qsizetype kMaxLength = 4000;
+
+const QString kAllowed = QStringLiteral("行公式只能使用本行的金额和费率（pc1…pc11、pp2…pp11）、数字、+ - * /、比较、"
+                                        "CASE WHEN、IIF 和函数 ROUND、ABS、MIN、MAX、COALESCE、CAST");
+
+struct Lexeme {
+    enum Kind { End, Number, Word, Symbol, Bad }; // Bad: the refusal, told when the parser gets there
+    Kind kind = End;
+    QString text;
+    qsizetype at = 0;
+};
+
+// A refusal at a place of the text.
+struct Refusal {
+    qsizetype at;
+    QString reason;
+};
+
+bool asciiDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+bool asciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_';
+}
+
+QList<Lexeme> lex(const QString& f)
+{
+    QList<Lexeme> out;
+    const qsizetype n = f.size();
+    qsizetype i = 0;
+    try {
+        while (i < n) {
+            const QChar c = f[i];
+            const char16_t u = c.unicode();
+            if (u == u' ' || u == u'\t' || u == u'\r' || u == u'\n') {
+                ++i;
+                continue;
+            }
+            Lexeme l;
+            l.at = i;
+            if (asciiDigit(c) || (c == u'.' && i + 1 < n && asciiDigit(f[i + 1]))) {
+                while (i < n && asciiDigit(f[i]))
+                    ++i;
+                if (i < n && f[i] == u'.') {
+                    ++i;
+                    while (i < n && asciiDigit(f[i]))
+                        ++i;
+                }
+                if (i < n && (f[i] == u'e' || f[i] == u'E')) {
+                    qsizetype j = i + 1;
+                    if (j < n && (f[j] == u'+' || f[j] == u'-'))
+                        ++j;
+                    if (j < n && asciiDigit(f[j])) {
+                        i = j;
+                        while (i < n && asciiDigit(f[i]))
+                            ++i;
+                    }
+                }
+                if (i < n && (asciiLetter(f[i]) || f[i] == u'.'))
+                    throw Refusal{l.at, QStringLiteral("数字“%1”的写法不对").arg(f.mid(l.at, i - l.at + 1))};
+                l.kind = Lexeme::Number;
+            } else if (asciiLetter(c)) {
+                while (i < n && (asciiLetter(f[i]) || asciiDigit(f[i])))
+                    ++i;
+                l.kind = Lexeme::Word;
+            } else if (u == u'\'' || u == u'"' || u == u'`' || u == u'[' || u == u']' || u == u'$') {
+                throw Refusal{i, QStringLiteral("公式中不能含有引号或括起的名称（“%1”）：文字不是数值，名称不加引号书写").arg(c)};
+            } else if (u == u';') {
+                throw Refusal{i, QStringLiteral("公式只能是一个表达式，不能含有“;”")};
+            } else if ((u == u'-' && i + 1 < n && f[i + 1] == u'-') || (u == u'/' && i + 1 < n && f[i + 1] == u'*')) {
+                throw Refusal{i, QStringLiteral("公式中不能含有注释")};
+            } else if (u >= 128) {
+                throw Refusal{i, QStringLiteral("公式必须为英文半角字符（“%1”）").arg(c)};
+            } else {
+                static const QStringList twoChars = {
+                    QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("==")};
+                const QString two = f.mid(i, 2);
+                if (twoChars.contains(two)) {
+                    i += 2;
+                } else if (QStringLiteral("()+-*/,=<>").contains(c)) {
+                    ++i;
+                } else {
+                    throw Refusal{i, QStringLiteral("公式中不能含有“%1”").arg(c)};
+                }
+                l.kind = Lexeme::Symbol;
+            }
+            l.text = f.mid(l.at, i - l.at);
+            out << l;
+        }
+    } catch (const Refusal& r) {
+        Lexeme bad;
+        bad.kind = Lexeme::Bad;
+        bad.at = r.at;
+        bad.text = r.reason;
+        out << bad;
+        return out;
+    }
+    Lexeme end;
+    end.at = n;
+    out << end;
+    return out;
+}
+
+bool isWord(const Lexeme& l, const char* word)
+{
+    return l.kind == Lexeme::Word && l.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+class Parser {
+public:
+    explicit Parser(const QString& text) : m_lexemes(lex(text)) { }
+
+    NodePtr formula()
+    {
+        NodePtr root = condition();
+        if (peek().kind != Lexeme::End) {
+            const Lexeme& l = peek();
+            if (l.text == u")")
+                throw Refusal{l.at, QStringLiteral("括号不配对（多出的“)”）")};
+            unexpected(l);
+        }
+        if (root->condition)
+            throw Refusal{0, QStringLiteral("公式的结果必须是数值，不能是条件（比较）")};
+        return root;
+    }
+
+private:
+    using Kind = LineFormula::Node::Kind;
+
+    const Lexeme& peek() const
+    {
+        const Lexeme& l = m_lexemes[m_next];
+        if (l.kind == Lexeme::Bad)
+            throw Refusal{l.at, l.text};
+        return l;
+    }
+    const Lexeme& take()
+    {
+        const Lexeme& l = peek();
+        ++m_next;
+        return l;
+    }
+    bool takeSymbol(const char* symbol)
+    {
+        if (peek().kind == Lexeme::Symbol && peek().text == QLatin1String(symbol)) {
+            ++m_next;
+            return true;
+        }
+        return false;
+    }
+    bool takeWord(const char* word)
+    {
+        if (isWord(peek(), word)) {
+            ++m_next;
+            return true;
+        }
+        return false;
+    }
+    [[noreturn]] void unexpected(const Lexeme& l, const QString& wanted = QString())
+    {
+        if (l.kind == Lexeme::End)
+            throw Refusal{
+                l.at, wanted.isEmpty() ? QStringLiteral("公式不完整") : QStringLiteral("公式不完整，缺少%1").arg(wanted)};
+        if (l.kind == Lexeme::Word) {
+            static const QStringList queries = {QStringLiteral("select"), QStringLiteral("with"), QStringLiteral("from"),
+                QStringLiteral("table"), QStringLiteral("values"), QStringLiteral("union")};
+            if (queries.contains(l.text.toLower()))
+                throw Refusal{l.at, QStringLiteral("公式只能引用本行的金额和费率，不能含有查询（%1）").arg(l.text)};
+        }
+        if (wanted.isEmpty())
+            throw Refusal{l.at, QStringLiteral("此处不能是“%1”").arg(l.text)};
+        throw Refusal{l.at, QStringLiteral("此处应为%1，而不是“%2”").arg(wanted, l.text)};
+    }
+    void expectSymbol(const char* symbol)
+    {
+        if (!takeSymbol(symbol)) {
+            if (QLatin1String(symbol) == QLatin1String(")") && peek().kind == Lexeme::End)
+                throw Refusal{peek().at, QStringLiteral("括号不配对（缺少“)”）")};
+            unexpected(peek(), QStringLiteral("“%1”").arg(QLatin1String(symbol)));
+        }
+    }
+    void expectWord(const char* word)
+    {
+        if (!takeWord(word))
+            unexpected(peek(), QStringLiteral("“%1”").arg(QLatin1String(word)));
+    }
+    // the depth of nesting is bounded: a formula is a line of a sheet, not a program
+    struct Deeper {
+        explicit Deeper(Parser& p) : parser(p)
+        {
+            if (++parser.m_depth > kMaxDepth)
+                throw Refusal{parser.peek().at, QStringLiteral("公式嵌套过深")};
+        }
+        ~Deeper() { --parser.m_depth; }
+        Deeper(const Deeper&) = delete;
+        Deeper& operator=(const Deeper&) = delete;
+        Parser& parser;
+    };
+    NodePtr number(NodePtr n, qsizetype at)
+    {
+        if (n->condition)
+            throw Refusal{at, QStringLiteral("此处应为数值，而不是条件（比较）")};
+        return n;
+    }
+    NodePtr wantCondition(NodePtr n, qsizetype at)
+    {
+        if (!n->condition)
+            throw Refusal{at, QStringLiteral("此处应为条件（比较，例如 pc1 > 0），而不是数值")};
+        return n;
+    }
+    NodePtr make(LineFormula::Node n)
+    {
+        for (const NodePtr& p : std::as_const(n.parts))
+            n.height = std::max(n.height, p->height + 1);
+        if (n.height > kMaxHeight)
+            throw Refusal{peek().at, QStringLiteral("公式过于复杂，请拆分到几行中计算")};
+        return std::make_shared<const LineFormula::Node>(std::move(n));
+    }
+
+    NodePtr condition()
+    {
+        Deeper deeper(*this);
+        const qsizetype at = peek().at;
+        NodePtr left = conjunction();
+        while (isWord(peek(), "or")) {
+            const qsizetype rightAt = take().at;
+            NodePtr right = conjunction();
+            LineFormula::Node n;
+            n.kind = Kind::Logic;
+            n.condition = true;
+            n.text = QStringLiteral("OR");
+            n.parts = {wantCondition(left, at), wantCondition(right, rightAt)};
+            left = make(std::move(n));
+        }
+        return left;
+    }
+    NodePtr conjunction()
+    {
+        const qsizetype at = peek().at;
+        NodePtr left = negation();
+        while (isWord(peek(), "and")) {
+            const qsizetype rightAt = take().at;
+            NodePtr right = negation();
+            LineFormula::Node n;
+            n.kind = Kind::Logic;
+            n.condition = true;
+            n.text = QStringLiteral("AND");
+            n.parts = {wantCondition(left, at), wantCondition(right, rightAt)};
+            left = make(std::move(n));
+        }
+        return left;
+    }
+    NodePtr negation()
+    {
+        Deeper deeper(*this);
+        if (takeWord("not")) {
+            const qsizetype at = peek().at;
+            LineFormula::Node n;
+            n.kind = Kind::Not;
+            n.condition = true;
+            n.parts = {wantCondition(negation(), at)};
+            return make(std::move(n));
+        }
+        return comparison();
+    }
+    NodePtr comparison()
+    {
+        const qsizetype at = peek().at;
+        NodePtr left = sum();
+        static const QStringList operators = {QStringLiteral("="), QStringLiteral("=="), QStringLiteral("<>"),
+            QStringLiteral("!="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">=")};
+        if (peek().kind == Lexeme::Symbol && operators.contains(peek().text)) {
+            QString op = take().text;
+            if (op == u"==")
+                op = QStringLiteral("=");
+            else if (op == u"!=")
+                op = QStringLiteral("<>");
+            const qsizetype rightAt = peek().at;
+            NodePtr right = sum();
+            LineFormula::Node n;
+            n.kind = Kind::Compare;
+            n.condition = true;
+            n.text = op;
+            n.parts = {number(left, at), number(right, rightAt)};
+            if (peek().kind == Lexeme::Symbol && operators.contains(peek().text))
+                throw Refusal{peek().at, QStringLiteral("比较不能连写（“%1”），请用 AND 连接").arg(peek().text)};
+            return make(std::move(n));
+        }
+        return left;
+    }
+    NodePtr sum()
+    {
+        const qsizetype at = peek().at;
+        NodePtr left = product();
+        while (peek().kind == Lexeme::Symbol && (peek().text == u"+" || peek().text == u"-")) {
+            const QString op = take().text;
+            const qsizetype rightAt = peek().at;
+            NodePtr right = product();
+            LineFormula::Node n;
+            n.kind = Kind::Binary;
+            n.text = op;
+            n.parts = {number(left, at), number(right, rightAt)};
+            left = make(std::move(n));
+        }
+        return left;
+    }
+    NodePtr product()
+    {
+        const qsizetype at = peek().at;
+        NodePtr left = unary();
+        while (peek().kind == Lexeme::Symbol && (peek().text == u"*" || peek().text == u"/")) {
+            const QString op = take().text;
+            const qsizetype rightAt = peek().at;
+            NodePtr right = unary();
+            LineFormula::Node n;
+            n.kind = Kind::Binary;
+            n.text = op;
+            n.parts = {number(left, at), number(right, rightAt)};
+            left = make(std::move(n));
+        }
+        return left;
+    }
+    NodePtr unary()
+    {
+        Deeper deeper(*this);
+        if (peek().kind == Lexeme::Symbol && (peek().text == u"-" || peek().text == u"+")) {
+            const bool minus = take().text == u"-";
+            const qsizetype at = peek().at;
+            NodePtr operand = number(unary(), at);
+            if (!minus)
+                return operand;
+            LineFormula::Node n;
+            n.kind = Kind::Negate;
+            n.parts = {operand};
+            return make(std::move(n));
+        }
+        return primary();
+    }
+    QList<NodePtr> arguments(const Lexeme& function, int least, int most)
+    {
+        expectSymbol("(");
+        QList<NodePtr> out;
+        if (peek().text != u")") {
+            do {
+                const qsizetype at = peek().at;
+                out << number(condition(), at);
+            } while (takeSymbol(","));
+        }
+        expectSymbol(")");
+        if (out.size() < least || out.size() > most) {
+            const QString count = least == most ? QString::number(least) : QStringLiteral("%1至%2").arg(least).arg(most);
+            throw Refusal{function.at, QStringLiteral("函数 %1 需要%2个参数").arg(function.text.toUpper(), count)};
+        }
+        return out;
+    }
+    NodePtr primary()
+    {
+        const Lexeme& l = peek();
+        if (l.kind == Lexeme::Number) {
+            take();
+            LineFormula::Node n;
+            n.kind = Kind::Number;
+            n.text = l.text;
+            return make(std::move(n));
+        }
+        if (takeSymbol("(")) {
+            NodePtr inner = condition();
+            expectSymbol(")");
+            return inner;
+        }
+        if (l.kind != Lexeme::Word)
+            unexpected(l, QStringLiteral("数值"));
+        const QString word = l.text.toLower();
+        if (word == u"case")
+            return caseExpression();
+        const bool call = m_lexemes[m_next + 1].text == u"(";
+        if (!call) {
+            if (const auto name = rowName(l.text)) {
+                take();
+                LineFormula::Node n;
+                n.kind = Kind::Name;
+                n.name = *name;
+                return make(std::move(n));
+            }
+        } else {
+            take();
+            LineFormula::Node n;
+            n.kind = Kind::Function;
+            if (word == u"round") {
+                // the digits are a number of ours: ROUND(numeric, integer) on both engines
+                expectSymbol("(");
+                const qsizetype at = peek().at;
+                n.parts << number(condition(), at);
+                if (takeSymbol(",")) {
+                    const Lexeme& d = take();
+                    bool ok = false;
+                    const int digits = d.kind == Lexeme::Number ? d.text.toInt(&ok) : -1;
+                    if (!ok || digits < 0 || digits > 10)
+                        throw Refusal{d.at, QStringLiteral("ROUND 的小数位数应为 0 至 10 的整数")};
+                    n.digits = digits;
+                }
+                expectSymbol(")");
+                n.text = QStringLiteral("ROUND");
+                return make(std::move(n));
+            }
+            if (word == u"cast") {
+                expectSymbol("(");
+                const qsizetype at = peek().at;
+                n.kind = Kind::Cast;
+                n.parts << number(condition(), at);
+                expectWord("as");
+                const Lexeme& type = take();
+                const QString t = type.kind == Lexeme::Word ? type.text.toLower() : QString();
+                if (t == u"double") {
+                    expectWord("precision");
+                } else if (t != u"real" && t != u"numeric" && t != u"decimal" && t != u"float") {
+                    throw Refusal{type.at, QStringLiteral("CAST 只能转换为数值（REAL、NUMERIC、DECIMAL、FLOAT）")};
+                }
+                expectSymbol(")");
+                return make(std::move(n));
+            }
+            if (word == u"iif") {
+                expectSymbol("(");
+                const qsizetype at = peek().at;
+                n.kind = Kind::Case;
+                n.parts << wantCondition(condition(), at);
+                for (int k = 0; k < 2; ++k) {
+                    expectSymbol(",");
+                    const qsizetype valueAt = peek().at;
+                    n.parts << number(condition(), valueAt);
+                }
+                expectSymbol(")");
+                n.hasElse = true;
+                return make(std::move(n));
+            }
+            static const QHash<QString, QString> functions{{QStringLiteral("abs"), QStringLiteral("ABS")},
+                {QStringLiteral("min"), QStringLiteral("MIN")}, {QStringLiteral("least"), QStringLiteral("MIN")},
+                {QStringLiteral("max"), QStringLiteral("MAX")}, {QStringLiteral("greatest"), QStringLiteral("MAX")},
+                {QStringLiteral("coalesce"), QStringLiteral("COALESCE")}, {QStringLiteral("ifnull"), QStringLiteral("COALESCE")}};
+            if (const auto it = functions.constFind(word); it != functions.constEnd()) {
+                n.text = *it;
+                // one argument to ABS; MIN and MAX of one argument would be aggregates
+                n.parts = *it == u"ABS" ? arguments(l, 1, 1) : arguments(l, 2, kMaxArguments);
+                return make(std::move(n));
+            }
+            throw Refusal{l.at, QStringLiteral("公式中不能使用“%1”：%2").arg(l.text, kAllowed)};
+        }
+        static const QStringList queries = {QStringLiteral("select"), QStringLiteral("with"), QStringLiteral("from"),
+            QStringLiteral("table"), QStringLiteral("values"), QStringLiteral("union")};
+        if (queries.contains(word))
+            unexpected(l);
+        throw Refusal{l.at, QStringLiteral("公式中不能使用“%1”：%2").arg(l.text, kAllowed)};
+    }
+    NodePtr caseExpression()
+    {
+        take(); // CASE
+        LineFormula::Node n;
+        n.kind = Kind::Case;
+        if (!isWord(peek(), "when"))
+            unexpected(peek(), QStringLiteral("“WHEN”"));
+        while (takeWord("when")) {
+            const qsizetype at = peek().at;
+            n.parts << wantCondition(condition(), at);
+            expectWord("then");
+            const qsizetype valueAt = peek().at;
+            n.parts << number(condition(), valueAt);
+        }
+        if (takeWord("else")) {
+            const qsizetype at = peek().at;
+            n.parts << number(condition(), at);
+            n.hasElse = true;
+        }
+        expectWord("end");
+        return make(std::move(n));
+    }
+
+    QList<Lexeme> m_lexemes;
+    qsizetype m_next = 0;
+    int m_depth = 0;
+};
+
+void writeSql(const LineFormula::Node& n, db::Engine engine, QString& out)
+{
+    using Kind = LineFormula::Node::Kind;
+    const bool pg = engine == db::Engine::PostgreSQL;
+    auto list = [&](const QList<NodePtr>& parts) {
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                out += QStringLiteral(", ");
+            writeSql(*parts[i], engine, out);
+        }
+    };
+    switch (n.kind) {
+    case Kind::Number:
+        out += n.text; // digits, a point and an exponent, as the lexer let them through
+        return;
+    case Kind::Name:
+        out += (n.name.rate ? QStringLiteral("pp%1") : QStringLiteral("pc%1")).arg(n.name.line);
+        return;
+    case Kind::Negate:
+        out += QStringLiteral("(-");
+        writeSql(*n.parts[0], engine, out);
+        out += u')';
+        return;
+    case Kind::Binary:
+    case Kind::Compare:
+    case Kind::Logic:
+        out += u'(';
+        writeSql(*n.parts[0], engine, out);
+        out += u' ' + n.text + u' ';
+        writeSql(*n.parts[1], engine, out);
+        out += u')';
+        return;
+    case Kind::Not:
+        out += QStringLiteral("(NOT ");
+        writeSql(*n.parts[0], engine, out);
+        out += u')';
+        return;
+    case Kind::Case: {
+        out += QStringLiteral("(CASE");
+        const qsizetype pairs = (n.parts.size() - (n.hasElse ? 1 : 0)) / 2;
+        for (qsizetype i = 0; i < pairs; ++i) {
+            out += QStringLiteral(" WHEN ");
+            writeSql(*n.parts[2 * i], engine, out);
+            out += QStringLiteral(" THEN ");
+            writeSql(*n.parts[2 * i + 1], engine, out);
+        }
+        if (n.hasElse) {
+            out += QStringLiteral(" ELSE ");
+            writeSql(*n.parts.back(), engine, out);
+        }
+        out += QStringLiteral(" END)");
+        return;
+    }
+    case Kind::Cast:
+        out += QStringLiteral("CAST(");
+        writeSql(*n.parts[0], engine, out);
+        out += pg ? QStringLiteral(" AS numeric)") : QStringLiteral(" AS REAL)");
+        return;
+    case Kind::Function:
+        if (n.text == u"ROUND") {
+            out += pg ? QStringLiteral("ROUND(CAST(") : QStringLiteral("ROUND(");
+            writeSql(*n.parts[0], engine, out);
+            if (pg)
+                out += QStringLiteral(" AS numeric)");
+            out += QStringLiteral(", %1)").arg(std::max(n.digits, 0));
+            return;
+        }
+        if (n.text == u"MIN")
+            out += pg ? QStringLiteral("LEAST(") : QStringLiteral("MIN(");
+        else if (n.text == u"MAX")
+            out += pg ? QStringLiteral("GREATEST(") : QStringLiteral("MAX(");
+        else
+            out += n.text + u'(';
+        list(n.parts);
+        out += u')';
+        return;
+    }
+}
+
+void collectNames(const LineFormula::Node& n, QList<RowName>& out)
+{
+    if (n.kind == LineFormula::Node::Name && !out.contains(n.name))
+        out << n.name;
+    for (const NodePtr& p : n.parts)
+        collectNames(*p, out);
+}
+
 } // namespace
+
+LineFormula LineFormula::parse(const QString& text)
+{
+    LineFormula f;
+    f.m_text = text;
+    try {
+        if (text.size() > kMaxLength)
+            throw Refusal{kMaxLength, QStringLiteral("公式过长（最多%1个字符）").arg(kMaxLength)};
+        if (text.trimmed().isEmpty())
+            throw Refusal{0, QStringLiteral("公式为空")};
+        Parser parser(text);
+        f.m_root = parser.formula();
+    } catch (const Refusal& r) {
+        f.m_root.reset();
+        f.m_position = r.at;
+        f.m_problem = r.at > 0 ? QStringLiteral("第%1个字符起：%2").arg(r.at + 1).arg(r.reason) : r.reason;
+    }
+    return f;
+}
+
+QString LineFormula::sql(db::Engine engine) const
+{
+    QString out;
+    if (m_root)
+        writeSql(*m_root, engine, out);
+    return out;
+}
+
+QList<RowName> LineFormula::names() const
+{
+    QList<RowName> out;
+    if (m_root)
+        collectNames(*m_root, out);
+    return out;
+}
 
 QString expressionProblem(const QString& formula, bool ownRowOnly)
 {
+    if (ownRowOnly)
+        return LineFormula::parse(formula).problem();
+    // A price formula is free SQL for those who may change the settings; it runs read-only and
+    // bounded. What is checked here is only that it stands as one expression in the statement.
     if (formula.trimmed().isEmpty())
         return QStringLiteral("公式为空");
     int depth = 0;
@@ -196,33 +817,7 @@ QString expressionProblem(const QString& formula, bool ownRowOnly)
                 ++run;
             if (t.text.size() < 2 || run % 2 == 0)
                 return QStringLiteral("引号不配对");
-            // A name in double quotes is a name all the same, to a function call too
-            // ("pg_read_file"(...)): a line formula names its row's values plainly.
-            if (ownRowOnly && t.kind == Token::QuotedIdentifier)
-                return QStringLiteral("公式中不能使用带引号的名称（%1）：行公式只能使用本行的金额、费率和常用计算函数")
-                    .arg(t.text);
             break;
-        }
-        case Token::Identifier: {
-            if (!ownRowOnly)
-                break;
-            // A line formula is evaluated over its own row alone; a sub-query would read other
-            // tables (or other rows) behind the user's back.
-            if (t.text.compare(u"select", Qt::CaseInsensitive) == 0 || t.text.compare(u"table", Qt::CaseInsensitive) == 0)
-                return QStringLiteral("公式只能引用本行的金额和费率，不能含有查询（%1）").arg(t.text);
-            // Beyond the row's amounts and rates, only plain arithmetic: a function of the
-            // server could run query text or reach files and other databases.
-            qsizetype after = k + 1;
-            while (after < tokens.size() && tokens[after].kind == Token::Space)
-                ++after;
-            const bool call = after < tokens.size() && tokens[after].text == u"(";
-            const QString word = t.text.toLower();
-            if (rowName(t.text) && !call)
-                break;
-            if (call ? kFunctions.contains(word) : kKeywords.contains(word))
-                break;
-            return QStringLiteral("公式中不能使用“%1”：行公式只能使用本行的金额、费率和常用计算函数（%2）")
-                .arg(t.text, QStringLiteral("ROUND、ABS、COALESCE、CASE WHEN 等"));
         }
         case Token::Symbol: {
             const QChar c = t.text.front();
@@ -239,6 +834,7 @@ QString expressionProblem(const QString& formula, bool ownRowOnly)
                 return QStringLiteral("括号不配对");
             break;
         }
+        case Token::Identifier:
         case Token::Space:
         case Token::Number:
             break;

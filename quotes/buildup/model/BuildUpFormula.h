@@ -1,15 +1,18 @@
 #pragma once
-// The stored formulas of the cost build-up as text: which columns hold the eleven lines, what a
-// formula may be before the database sees it (one expression: no statement separator, no
-// comment, balanced brackets, half-width characters; a line formula names only its own row),
-// and how a formula reads with the line numbers or the values it used put in for its names.
+// The stored formulas of the cost build-up: which columns hold the eleven lines, the grammar of
+// a line formula (parsed into a tree from which the statement is written: the user's text never
+// reaches the database), what a price formula may be before the database sees it (one
+// expression: no statement separator, no comment, balanced brackets), and how a formula reads
+// with the line numbers or the values it used put in for its names.
 
 #include "kernel/db/DbError.h"
+#include "kernel/db/SqlDialect.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace lumeno::quotes::buildup {
@@ -52,8 +55,46 @@ struct Token {
 // The formula cut into tokens; unterminated quotes end the last token at the end of the text.
 QList<Token> tokenize(const QString& formula);
 
+// A build-up line formula parsed by its own grammar:
+//   expression  := condition-free arithmetic over numbers and the row's names
+//   number      := digits [. digits] [e [+|-] digits]
+//   name        := pc1 ... pc11 | QuosCost | PP2Money ... PP11Money | pp2 ... pp11
+//   operators   := + - * /, unary - and +, ( )
+//   conditions  := comparisons (= == <> != < <= > >=) joined by AND, OR, NOT
+//   CASE WHEN condition THEN expression [WHEN ...] [ELSE expression] END
+//   IIF(condition, expression, expression)
+//   ROUND(x [, digits 0..10]), ABS(x), MIN/LEAST(x, y, ...), MAX/GREATEST(x, y, ...),
+//   COALESCE/IFNULL(x, y, ...), CAST(x AS REAL|NUMERIC|DECIMAL|FLOAT|DOUBLE PRECISION)
+// Keywords, function and row names in any case. The result must be a number. Anything else is
+// refused with the place it starts at; the statement is written from the tree, every name and
+// number placed by the program.
+class LineFormula {
+public:
+    static LineFormula parse(const QString& text);
+
+    bool isValid() const { return m_problem.isEmpty(); }
+    // Why it was refused, with the place ("第12个字符起：..."); empty when valid.
+    QString problem() const { return m_problem; }
+    // Where the refusal starts (0-based, in the text as given); -1 when valid.
+    qsizetype position() const { return m_position; }
+    const QString& text() const { return m_text; }
+    // The expression for the engine, with the row's values named pc1 ... pc11 and pp2 ... pp11
+    // (the columns of the row the calculator makes); empty when invalid.
+    QString sql(db::Engine engine) const;
+    // The row names used, each once, in the order of first use.
+    QList<RowName> names() const;
+
+    struct Node;
+
+private:
+    QString m_text;
+    QString m_problem;
+    qsizetype m_position = -1;
+    std::shared_ptr<const Node> m_root;
+};
+
 // Why the text cannot stand as one expression inside a statement; empty when it can.
-// `ownRowOnly`: a build-up line formula, which may not read another table.
+// `ownRowOnly`: a build-up line formula, which must stand in the grammar of LineFormula.
 QString expressionProblem(const QString& formula, bool ownRowOnly);
 
 // The row names a formula uses, each once, in the order of their first use.

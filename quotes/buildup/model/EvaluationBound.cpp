@@ -1,0 +1,168 @@
+#include "quotes/buildup/model/EvaluationBound.h"
+
+#include "kernel/db/Database.h"
+
+#include <QDeadlineTimer>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+#include <atomic>
+
+namespace lumeno::quotes::buildup {
+
+using namespace lumeno::db;
+
+struct EvaluationBound::State {
+    sqlite3* handle = nullptr;
+    QDeadlineTimer deadline;
+    bool interrupted = false;
+    QString denied; // what the authorizer refused, in words
+};
+
+namespace {
+
+std::atomic<qint64> g_limitMs{10000};
+thread_local int t_depth = 0;
+
+const QString kSavepoint = QStringLiteral("lumeno_formula");
+
+sqlite3* sqliteHandle(Database& db)
+{
+    const QVariant handle = db.connection().driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(handle.data());
+    return nullptr;
+}
+
+int progress(void* context)
+{
+    auto* state = static_cast<EvaluationBound::State*>(context);
+    if (state->deadline.hasExpired()) {
+        state->interrupted = true;
+        return 1;
+    }
+    return 0;
+}
+
+int authorize(void* context, int action, const char* a, const char* b, const char*, const char*)
+{
+    auto* state = static_cast<EvaluationBound::State*>(context);
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_FUNCTION: // the name comes second
+        if (b && qstrnicmp(b, "load_extension", 15) != 0)
+            return SQLITE_OK;
+        state->denied = QStringLiteral("load_extension");
+        return SQLITE_DENY;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        state->denied = QStringLiteral("修改表 %1").arg(QString::fromUtf8(a ? a : ""));
+        return SQLITE_DENY;
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        state->denied = QStringLiteral("ATTACH");
+        return SQLITE_DENY;
+    case SQLITE_PRAGMA:
+        state->denied = QStringLiteral("PRAGMA %1").arg(QString::fromUtf8(a ? a : ""));
+        return SQLITE_DENY;
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        state->denied = QStringLiteral("事务");
+        return SQLITE_DENY;
+    default:
+        state->denied = QStringLiteral("修改数据库结构");
+        return SQLITE_DENY;
+    }
+}
+
+QString limitText()
+{
+    const qint64 ms = g_limitMs.load();
+    return ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(double(ms) / 1000.0, 'f', 1);
+}
+
+} // namespace
+
+EvaluationBound::EvaluationBound(Database& db) : m_db(db), m_state(std::make_unique<State>())
+{
+    if (t_depth > 0)
+        return;
+    m_state->deadline = QDeadlineTimer(g_limitMs.load());
+    if (db.engine() == Engine::PostgreSQL) {
+        if (!db.inTransaction())
+            m_transaction = std::make_unique<Transaction>(db); // never committed
+        db.exec(QStringLiteral("SAVEPOINT ") + kSavepoint);
+        m_savepoint = true;
+        // both settings LOCAL to the savepoint: its rollback at the end takes them back
+        db.exec(QStringLiteral("SELECT set_config('transaction_read_only', 'on', true), "
+                               "set_config('statement_timeout', ?, true)"),
+            {QString::number(g_limitMs.load())});
+    } else {
+        m_state->handle = sqliteHandle(db);
+        if (m_state->handle) {
+            sqlite3_progress_handler(m_state->handle, 1000, progress, m_state.get());
+            sqlite3_set_authorizer(m_state->handle, authorize, m_state.get());
+        }
+    }
+    m_active = true;
+    ++t_depth;
+}
+
+EvaluationBound::~EvaluationBound()
+{
+    if (!m_active)
+        return;
+    --t_depth;
+    if (m_state->handle) {
+        sqlite3_set_authorizer(m_state->handle, nullptr, nullptr);
+        sqlite3_progress_handler(m_state->handle, 0, nullptr, nullptr);
+    }
+    if (m_savepoint) {
+        try {
+            m_db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
+            m_db.exec(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+        } catch (const DbError&) {
+            // the connection broke: the transaction is gone with it and says so at its next statement
+        }
+    }
+    m_transaction.reset();
+}
+
+bool EvaluationBound::stopped(const DbError& failure) const
+{
+    if (m_state->interrupted || !m_state->denied.isEmpty())
+        return true;
+    const QString words = failure.message();
+    return m_db.engine() == Engine::PostgreSQL
+        && (words.contains(QLatin1String("statement timeout")) || words.contains(QLatin1String("read-only transaction")));
+}
+
+QString EvaluationBound::reason(const DbError& failure) const
+{
+    const QString words = failure.message();
+    const bool pg = m_db.engine() == Engine::PostgreSQL;
+    if (m_state->interrupted || (pg && words.contains(QLatin1String("statement timeout"))))
+        return QStringLiteral("计算超过%1秒仍未完成，已被中止（公式可能含有递归或过大的查询）").arg(limitText());
+    if (!m_state->denied.isEmpty())
+        return QStringLiteral("公式只能读取数据，不能执行“%1”").arg(m_state->denied);
+    if (pg && words.contains(QLatin1String("read-only transaction")))
+        return QStringLiteral("公式只能读取数据，不能修改数据或设置");
+    return words;
+}
+
+std::chrono::milliseconds EvaluationBound::limit()
+{
+    return std::chrono::milliseconds(g_limitMs.load());
+}
+
+void EvaluationBound::setLimit(std::chrono::milliseconds limit)
+{
+    g_limitMs.store(limit.count());
+}
+
+} // namespace lumeno::quotes::buildup

@@ -1,0 +1,54 @@
+#pragma once
+// The fence around one evaluation of stored formulas: a time limit that ends a runaway
+// statement (a recursive price formula, a sleep) with a message, and read-only access, so that
+// a price formula, free SQL for those who may change the settings, can read but never change
+// the account set, its settings or what the connection reaches.
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+namespace lumeno::db {
+class Database;
+class DbError;
+class Transaction;
+} // namespace lumeno::db
+
+namespace lumeno::quotes::buildup {
+
+class EvaluationBound {
+public:
+    // PostgreSQL: a savepoint with the transaction read-only and a statement timeout in it,
+    // rolled back (and with it both settings) when the bound ends; outside a transaction one
+    // is opened for the evaluation and rolled back. SQLite: a progress handler that interrupts
+    // the statement after the limit, and an authorizer that refuses writes, schema changes,
+    // ATTACH, pragmas, transactions and load_extension while the statement is prepared.
+    // A bound inside another does nothing of its own.
+    explicit EvaluationBound(db::Database& db);
+    ~EvaluationBound();
+    EvaluationBound(const EvaluationBound&) = delete;
+    EvaluationBound& operator=(const EvaluationBound&) = delete;
+
+    // The reason to give for a statement that failed inside the bound: the limit or the
+    // read-only rule in words when one of them ended it, else the database's own words.
+    QString reason(const db::DbError& failure) const;
+    // Whether the limit or the read-only rule ended the statement.
+    bool stopped(const db::DbError& failure) const;
+
+    // The time one evaluation may take (10 seconds unless changed; tests shorten it).
+    static std::chrono::milliseconds limit();
+    static void setLimit(std::chrono::milliseconds limit);
+
+    struct State; // what the SQLite handlers share with the bound
+
+private:
+    db::Database& m_db;
+    bool m_active = false;
+    bool m_savepoint = false;
+    std::unique_ptr<db::Transaction> m_transaction;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace lumeno::quotes::buildup
