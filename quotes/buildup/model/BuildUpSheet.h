@@ -49,6 +49,7 @@ public:
     static constexpr const char* kDeleteQuestion = "删除操作不可恢复，您确定要删除当前记录吗？";
 
     BuildUpSheet(db::Database& db, Session& session, Messages& messages, AuthorityCheck noAuthority, QObject* parent = nullptr);
+    const Session& session() const { return m_session; }
     ~BuildUpSheet() override;
 
     // Captions and source texts of the eleven lines, read when the sheet is made and again here.

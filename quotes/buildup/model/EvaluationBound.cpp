@@ -152,6 +152,11 @@ QString EvaluationBound::reason(const DbError& failure) const
         return QStringLiteral("公式只能读取数据，不能执行“%1”").arg(m_state->denied);
     if (pg && words.contains(QLatin1String("read-only transaction")))
         return QStringLiteral("公式只能读取数据，不能修改数据或设置");
+    // PostgreSQL quotes the text it could not read as a number: whatever the formula read
+    if (pg && words.contains(QLatin1String("invalid input syntax"))) {
+        const qsizetype quoted = words.indexOf(QLatin1String(": \""));
+        return quoted > 0 ? words.left(quoted) : QStringLiteral("结果不是数值");
+    }
     return words;
 }
 

@@ -1,7 +1,11 @@
 #include "quotes/buildup/model/RateSets.h"
 
+#include "kernel/db/Query.h"
 #include "kernel/session/Messages.h"
+#include "kernel/session/Session.h"
 #include "quotes/buildup/model/BuildUpCalculator.h"
+
+#include <QDateTime>
 
 namespace lumeno::quotes::buildup {
 
@@ -195,10 +199,32 @@ bool RateSets::setCaptionValue(const QString& column, const QVariant& value)
     return true;
 }
 
+std::array<QString, kLines + 1> RateSets::storedFormulas()
+{
+    std::array<QString, kLines + 1> out;
+    Query q(m_db, QStringLiteral("SELECT * FROM DicFjCaption ORDER BY FjID"));
+    q.exec();
+    if (q.next())
+        for (int n = 1; n <= kLines; ++n)
+            out[n] = q.value(formulaColumn(n)).toString();
+    q.raw().finish();
+    return out;
+}
+
 bool RateSets::storeCaptions(const char* success)
 {
-    // every formula must stand as one expression over a row of the build-up
+    if (denied(kFormulaPageCode))
+        return false;
     try {
+        const std::array<QString, kLines + 1> before = storedFormulas();
+        QList<int> changed;
+        for (int n = 1; n <= kLines; ++n)
+            if (captionValue(formulaColumn(n)).toString() != before[n])
+                changed << n;
+        // a formula decides the amounts of every quote: the settings right as for the price formulas
+        if (!changed.isEmpty() && denied(kSettingsCode))
+            return false;
+        // every formula must stand as one expression over a row of the build-up
         Calculator calculator(m_db);
         for (int n = 1; n <= kLines; ++n) {
             const QString formula = captionValue(formulaColumn(n)).toString();
@@ -209,7 +235,23 @@ bool RateSets::storeCaptions(const char* success)
                 return false;
             }
         }
+        Transaction transaction(m_db);
+        // each formula changed, with its old and new text, in the same transaction as the change
+        // (written first: a log that cannot be written leaves the record set as it was)
+        if (m_session) {
+            QDateTime now = QDateTime::currentDateTime();
+            now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+            for (int n : std::as_const(changed))
+                m_db.exec(QStringLiteral("INSERT INTO SysLog (LogDate, LogOCode, LogOName, LogODept, LogACode, LogRemark) "
+                                         "VALUES (?, ?, ?, ?, ?, ?)"),
+                    {now, m_session->CurOperatorCode, m_session->CurOperatorName, m_session->CurOperatorDept,
+                        QString::fromLatin1(kSettingsCode),
+                        QStringLiteral("附加费用%1公式（%2）：“%3” → “%4”")
+                            .arg(FormulaError::lineSubject(n), formulaColumn(n), before[n],
+                                captionValue(formulaColumn(n)).toString())});
+        }
         m_captions->applyUpdates();
+        transaction.commit();
     } catch (const DbError& e) {
         m_messages.error(QStringLiteral("保存设置失败：") + e.message());
         return false;

@@ -11,12 +11,14 @@
 
 #include <QObject>
 
+#include <array>
 #include <functional>
 #include <memory>
 
 namespace lumeno {
 class Messages;
-}
+struct Session;
+} // namespace lumeno
 
 namespace lumeno::quotes::buildup {
 
@@ -35,12 +37,20 @@ public:
     static constexpr const char* kDeleteCode = "Y01Y02A3B03B3";
     static constexpr const char* kPrintCode = "Y01Y02A3B03B4";
     static constexpr const char* kExportCode = "Y01Y02A3B03B5";
+    // "确定" and "默认" store the captions and formulas: the rate-set right (the base-data item
+    // "附加费率"), and for a changed formula also the settings right, both logged.
+    static constexpr const char* kFormulaPageCode = "Y01Y01A3B03";
+    static constexpr const char* kSettingsCode = "S01M05G";
     static constexpr const char* kDeleteWarning = "此操作不可逆转。您确定要删除当前的费率设置吗？";
     static constexpr const char* kSaved = "保存设置成功！公式的引用即时有效。";
     static constexpr const char* kDefaultsSaved = "恢复默认设置成功！公式的引用即时有效。";
     static constexpr const char* kTitle = "附加费用列表";
 
     RateSets(db::Database& db, Messages& messages, AuthorityCheck noAuthority, bool selectionMode, QObject* parent = nullptr);
+
+    // Who changes the formulas: each change stored is written to the operation log with its
+    // old and new text under this operator (none: not logged beyond the rights' own rows).
+    void setSession(const Session* session) { m_session = session; }
     ~RateSets() override;
 
     bool isSelectionMode() const { return m_selectionMode; }
@@ -85,6 +95,8 @@ Q_SIGNALS:
 private:
     bool denied(const char* code) const;
     bool storeCaptions(const char* success);
+    // The stored formula texts of lines 1 ... 11 (empty for an account set without the row).
+    std::array<QString, kLines + 1> storedFormulas();
     void setEditing(bool on);
 
     db::Database& m_db;
@@ -95,6 +107,7 @@ private:
     std::unique_ptr<db::RecordSet> m_captions;
     db::CurrentRecord m_current;
     bool m_editing = false;
+    const Session* m_session = nullptr;
 };
 
 } // namespace lumeno::quotes::buildup

@@ -273,6 +273,7 @@ void BuildUpSheetWidget::chooseRates()
     if (!m_sheet.mayChooseRates())
         return;
     RateDialog dialog(m_db, m_messages, m_noAuthority, true, this);
+    dialog.rateSets().setSession(&m_sheet.session()); // formula changes logged under the operator
     connect(&dialog, &RateDialog::rateSetChosen, &m_sheet, &BuildUpSheet::applyRateSet);
     dialog.exec();
 }

@@ -9,6 +9,7 @@
 #include "quotes/buildup/model/BuildUpFormula.h"
 #include "quotes/buildup/model/BuildUpPrint.h"
 #include "quotes/buildup/model/BuildUpSheet.h"
+#include "quotes/buildup/model/EvaluationBound.h"
 #include "quotes/buildup/model/HousingCatalogue.h"
 #include "quotes/buildup/model/RateSets.h"
 #include "reports/engine/PrintSources.h"
@@ -16,6 +17,7 @@
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTest>
 
@@ -312,19 +314,11 @@ private Q_SLOTS:
             const char* formula;
             bool accepted;
         } cases[] = {
-            {"ROUND(pc5*pp6, 2)", true},
-            {"CASE WHEN pp9 > 0 THEN pc8*pp9 ELSE 0 END", true},
-            {"COALESCE(pc4, 0) + QuosCost + PP2Money", true},
-            {"CAST(pc1 AS REAL) * 1.1", true},
-            {"random()", false},
-            {"pc1 + pg_sleep(1)", false},
-            {"current_setting('server_version_num')", false},
-            {"pc1 + NoSuchAmount", false},
-            {"pc1(2)", false},
-            {"\"pg_read_file\"('/etc/passwd')", false},
-            {"pc1 + \"pg_sleep\" (1)", false},
-            {"\"pc1\" * pp2", false},
-            {"pc1 * 'pg_sleep(1)'", true},
+            {"ROUND(pc5*pp6, 2)", true}, {"CASE WHEN pp9 > 0 THEN pc8*pp9 ELSE 0 END", true},
+            {"COALESCE(pc4, 0) + QuosCost + PP2Money", true}, {"CAST(pc1 AS REAL) * 1.1", true}, {"random()", false},
+            {"pc1 + pg_sleep(1)", false}, {"current_setting('server_version_num')", false}, {"pc1 + NoSuchAmount", false},
+            {"pc1(2)", false}, {"\"pg_read_file\"('/etc/passwd')", false}, {"pc1 + \"pg_sleep\" (1)", false},
+            {"\"pc1\" * pp2", false}, {"pc1 * 'pg_sleep(1)'", false}, // a text is no value of the row
         };
         for (const auto& c : cases) {
             const QString problem = expressionProblem(QString::fromUtf8(c.formula), true);
@@ -335,6 +329,214 @@ private Q_SLOTS:
         f.setFormula(6, QStringLiteral("CASE WHEN pp6 > 0 THEN ROUND(pc5*pp6, 2) ELSE 0 END"));
         workExample(*s);
         COMPARE_AMOUNTS(shown(*s), kExample);
+    }
+
+    // Formulas a hostile colleague would store. Line formulas are refused by the grammar before
+    // anything runs; the price formulas, free SQL by design, are stopped by the time limit or the
+    // read-only rule, or refused for a result that is no number. None of them shows what it read
+    // (an operator's password hash), changes a row or leaves a setting behind, and every amount
+    // stays as it was.
+    void hostileFormulas_data()
+    {
+        QTest::addColumn<QString>("where"); // "line" (line 8), or the price formula's code
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("reason"); // in the message on both engines ("" any)
+        QTest::addColumn<QString>("reasonOnPostgres"); // instead, where PostgreSQL says another
+
+        const QString line = QStringLiteral("line");
+        const QString quote = QStringLiteral("引号");
+        // quoting tricks that hid a quote from the old check on one engine or the other
+        QTest::newRow("bracket quote") << line << QStringLiteral("pc5 + [']") << quote << QString();
+        QTest::newRow("backtick quote") << line << QStringLiteral("pc5 + `'` + (select 1)") << quote << QString();
+        QTest::newRow("dollar quote") << line << QStringLiteral("pc5 + $$'$$ + pc6") << quote << QString();
+        QTest::newRow("dollar-quoted password")
+            << line << QStringLiteral("$$'$$ || (select OperatorPassWord from DicOperator) || '$$'") << quote << QString();
+        QTest::newRow("nested quotes") << line << QStringLiteral("pc5 + \"pc6'\"\"\" + 1") << quote << QString();
+        QTest::newRow("unbalanced quote") << line << QStringLiteral("pc5 + 'pc6") << quote << QString();
+        QTest::newRow("unbalanced bracket") << line << QStringLiteral("(pc5 + (pc6 * 2)") << QStringLiteral("括号") << QString();
+        QTest::newRow("closing bracket") << line << QStringLiteral("pc5) + (select 1") << QStringLiteral("括号") << QString();
+        QTest::newRow("sub-select") << line << QStringLiteral("(select OperatorPassWord from DicOperator)")
+                                    << QStringLiteral("查询") << QString();
+        QTest::newRow("pg_sleep") << line << QStringLiteral("pc5 + pg_sleep(10)") << QStringLiteral("“pg_sleep”") << QString();
+        QTest::newRow("pg_terminate_backend") << line << QStringLiteral("pg_terminate_backend(1) * 0 + pc5")
+                                              << QStringLiteral("“pg_terminate_backend”") << QString();
+        QTest::newRow("set_config") << line << QStringLiteral("set_config(pc1, pc2, pc3)") << QStringLiteral("“set_config”")
+                                    << QString();
+        QTest::newRow("load_extension") << line << QStringLiteral("load_extension(pc1) + pc5")
+                                        << QStringLiteral("“load_extension”") << QString();
+        QTest::newRow("recursion") << line
+                                   << QStringLiteral("(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                                                     "SELECT max(x) FROM c)")
+                                   << QStringLiteral("查询") << QString();
+        QTest::newRow("condition for a number") << line << QStringLiteral("pc5 > 0") << QStringLiteral("必须是数值") << QString();
+        QTest::newRow("statement separator")
+            << line << QStringLiteral("pc5; DELETE FROM TQuo") << QStringLiteral("“;”") << QString();
+        QTest::newRow("comment") << line << QStringLiteral("pc5 /* + 1 */") << QStringLiteral("注释") << QString();
+
+        // the component total (Y01QP005) and the item price (Y01QP003): free SQL, fenced
+        const QString total = QStringLiteral("Y01QP005");
+        const QString price = QStringLiteral("Y01QP003");
+        const QString stopped = QStringLiteral("已被中止");
+        QTest::newRow("price: recursion")
+            << total << QStringLiteral("(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT max(x) FROM c)")
+            << stopped << QString();
+        QTest::newRow("price: recursion of the item price")
+            << price
+            << QStringLiteral("SUM(QuosPrice) + (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                              "SELECT max(x) FROM c)")
+            << stopped << QString();
+        QTest::newRow("price: a text result")
+            << total << QStringLiteral("(SELECT OperatorPassWord FROM DicOperator ORDER BY 1 LIMIT 1)")
+            << QStringLiteral("不是数值") << QString();
+        QTest::newRow("price: a text made a number")
+            << price << QStringLiteral("CAST((SELECT max(OperatorPassWord) FROM DicOperator) AS numeric)") << QString()
+            << QString();
+        QTest::newRow("price: a sleep") << total << QStringLiteral("(SELECT pg_sleep(10))") << QString() << stopped;
+        QTest::newRow("price: a write") << total << QStringLiteral("lo_create(0)") << QString() << QStringLiteral("只能读取数据");
+        QTest::newRow("price: load_extension")
+            << total << QStringLiteral("load_extension('/nonexistent')") << QStringLiteral("load_extension") << QString();
+    }
+    void hostileFormulas()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, formula);
+        QFETCH(QString, reason);
+        QFETCH(QString, reasonOnPostgres);
+        const bool pg = test::TestDatabase::onPostgres();
+        const QString expected = pg && !reasonOnPostgres.isEmpty() ? reasonOnPostgres : reason;
+        Fixture f;
+        const QString secret = QStringLiteral("SECRET-HASH-7f3a");
+        f.db.exec(QStringLiteral("UPDATE DicOperator SET OperatorPassWord = ?"), {secret});
+        auto s = f.sheet(f.item);
+        workExample(*s);
+        QVERIFY(s->save());
+        const int quotes = f.db.scalar(QStringLiteral("SELECT count(*) FROM TQuo")).toInt();
+        const auto limit = EvaluationBound::limit();
+        EvaluationBound::setLimit(std::chrono::milliseconds(400));
+        QElapsedTimer clock;
+        clock.start();
+        bool done = false;
+        if (where == u"line") {
+            QVERIFY2(!expressionProblem(formula, true).isEmpty(), "refused by the grammar before it runs");
+            f.setFormula(8, formula);
+            done = s->recalculate();
+        } else {
+            f.db.exec(QStringLiteral("UPDATE SysConfig SET ConfigText = ? WHERE ConfigCode = ?"), {formula, where});
+            done = where == u"Y01QP003" ? s->recalculateItemPrice() : s->recalculate();
+        }
+        const qint64 took = clock.elapsed();
+        EvaluationBound::setLimit(limit);
+        const QString text = f.messages.lastText();
+        QVERIFY2(!text.contains(secret), qPrintable(text));
+        if (!expected.isEmpty()) {
+            QVERIFY2(!done, qPrintable(formula));
+            QVERIFY2(text.contains(expected), qPrintable(text));
+        }
+        if (!done)
+            QVERIFY2(text.contains(where == u"line" ? QStringLiteral("第(8)行") : where), qPrintable(text));
+        QVERIFY2(took < 5000, qPrintable(QString::number(took))); // bounded, far below the sleep
+        // nothing changed, nothing left behind: the amounts, the rows, the connection's settings
+        if (!done)
+            COMPARE_AMOUNTS(f.stored(f.item), kExample);
+        QCOMPARE(f.db.scalar(QStringLiteral("SELECT count(*) FROM TQuo")).toInt(), quotes);
+        QCOMPARE(f.db.scalar(QStringLiteral("SELECT count(*) FROM TQuos WHERE QuosItemID = ?"), {f.item}).toInt(), 1);
+        if (pg) {
+            QCOMPARE(f.db.scalar(QStringLiteral("SELECT current_setting('transaction_read_only')")).toString(), u"off");
+            QCOMPARE(f.db.scalar(QStringLiteral("SELECT current_setting('statement_timeout')")).toString(), u"0");
+        }
+        f.db.exec(QStringLiteral("INSERT INTO TQuo (QuoFlag, QuoACode) VALUES ('报价单', 'BJ-after')")); // still writable
+    }
+
+    // The grammar keeps what the formulas did: the seeded lines, CASE, IIF, comparisons and the
+    // short list of functions give the same numbers on both engines. Line (6) over (5) = 1600,
+    // pp6 = 0.01.
+    void goodFormulasCompute_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<double>("six");
+        QTest::newRow("seeded") << defaultFormula(6) << 16.0;
+        QTest::newRow("stored codes, any case") << QStringLiteral("PP5Money * PP6 + QuosCost * 0") << 16.0;
+        QTest::newRow("iif") << QStringLiteral("IIF(pc5 > 1000, pc5*pp6, 0)") << 16.0;
+        QTest::newRow("case, falling through")
+            << QStringLiteral("CASE WHEN pc5 >= 2000 THEN 1 WHEN pc5 <> 1600 THEN 2 ELSE ROUND(pc5*pp6*1.234, 1) END") << 19.7;
+        QTest::newRow("case without else") << QStringLiteral("CASE WHEN pc5 < 0 THEN 1 END") << 0.0;
+        QTest::newRow("conditions joined") << QStringLiteral("iif(NOT pc5 < 0 AND (pc1 == 1000 OR pc1 != 1000), 16, 0)") << 16.0;
+        QTest::newRow("min and max") << QStringLiteral("MAX(pc5*pp6, 20) - MIN(1, 2, 3)") << 19.0;
+        QTest::newRow("abs and unary minus") << QStringLiteral("ABS(-pc5) / 100 + -(-0)") << 16.0;
+        QTest::newRow("coalesce and cast") << QStringLiteral("COALESCE(pc5, 0) * pp6 + CAST(1 AS REAL) / 2") << 16.5;
+        QTest::newRow("exponent") << QStringLiteral("pc5 * 1e-2 + .5 - 0.5") << 16.0;
+    }
+    void goodFormulasCompute()
+    {
+        QFETCH(QString, formula);
+        QFETCH(double, six);
+        QVERIFY2(expressionProblem(formula, true).isEmpty(), qPrintable(expressionProblem(formula, true)));
+        Fixture f;
+        f.setFormula(6, formula);
+        auto s = f.sheet(f.item);
+        workExample(*s);
+        QCOMPARE(f.stored(f.item).at(5), six);
+        QCOMPARE(f.stored(f.item).at(7), 1600 + six + 32);
+    }
+
+    // "确定" and "默认" on the formula page: the rate-set right always, the settings right when a
+    // formula changes; a refusal stores nothing; each formula stored is logged with its old and
+    // new text under the operator.
+    void formulaChangesNeedTheirRightsAndAreLogged_data()
+    {
+        QTest::addColumn<QStringList>("refused");
+        QTest::addColumn<bool>("formulaChanged"); // else only a caption
+        QTest::addColumn<bool>("defaults"); // "默认" instead of "确定"
+        QTest::addColumn<bool>("stored");
+        const QString rates = QString::fromLatin1(RateSets::kFormulaPageCode);
+        const QString settings = QString::fromLatin1(RateSets::kSettingsCode);
+        QTest::newRow("both rights") << QStringList{} << true << false << true;
+        QTest::newRow("no rate-set right") << QStringList{rates} << true << false << false;
+        QTest::newRow("no rate-set right, caption") << QStringList{rates} << false << false << false;
+        QTest::newRow("no settings right") << QStringList{settings} << true << false << false;
+        QTest::newRow("no settings right, caption") << QStringList{settings} << false << false << true;
+        QTest::newRow("defaults without the rate-set right") << QStringList{rates} << true << true << false;
+        QTest::newRow("defaults without the settings right") << QStringList{settings} << true << true << false;
+        QTest::newRow("defaults") << QStringList{} << true << true << true;
+    }
+    void formulaChangesNeedTheirRightsAndAreLogged()
+    {
+        QFETCH(QStringList, refused);
+        QFETCH(bool, formulaChanged);
+        QFETCH(bool, defaults);
+        QFETCH(bool, stored);
+        Fixture f;
+        f.session.CurOperatorCode = QStringLiteral("0007");
+        const QString old = QStringLiteral("pc5*pp6*2");
+        f.setFormula(6, old);
+        QStringList checked;
+        RateSets dialog(
+            f.db, f.messages,
+            [&](const QString& code, bool logged) {
+                if (logged)
+                    checked << code;
+                return refused.contains(code);
+            },
+            false);
+        dialog.setSession(&f.session);
+        dialog.open();
+        const QString fresh = QStringLiteral("ROUND(pc5*pp6, 1)");
+        QVERIFY(dialog.setCaptionValue(
+            formulaChanged ? formulaColumn(6) : captionColumn(6), formulaChanged ? fresh : QStringLiteral("(6).包装")));
+        QCOMPARE(defaults ? dialog.restoreDefaults() : dialog.confirm(), stored);
+        QVERIFY(checked.contains(QString::fromLatin1(RateSets::kFormulaPageCode)));
+        const QString now = f.db.scalar(QStringLiteral("SELECT FjGS06 FROM DicFjCaption")).toString();
+        const QString expected = defaults ? defaultFormula(6) : fresh;
+        QCOMPARE(now, stored && formulaChanged ? expected : old);
+        const QVariant remark = f.db.scalar(QStringLiteral("SELECT LogRemark FROM SysLog WHERE LogOCode = '0007' AND "
+                                                           "LogRemark IS NOT NULL"));
+        if (stored && formulaChanged) {
+            QVERIFY2(remark.toString().contains(old) && remark.toString().contains(expected)
+                    && remark.toString().contains(QStringLiteral("第(6)行")),
+                qPrintable(remark.toString()));
+        } else {
+            QVERIFY2(!remark.isValid() || remark.isNull(), qPrintable(remark.toString()));
+        }
     }
 
     void aRefusedFormulaLeavesEveryAmount_data()
