@@ -392,7 +392,8 @@ private Q_SLOTS:
             << price << QStringLiteral("CAST((SELECT max(OperatorPassWord) FROM DicOperator) AS numeric)") << QString()
             << QString();
         QTest::newRow("price: a sleep") << total << QStringLiteral("(SELECT pg_sleep(10))") << QString() << stopped;
-        QTest::newRow("price: a write") << total << QStringLiteral("lo_create(0)") << QString() << QStringLiteral("只能读取数据");
+        QTest::newRow("price: a write") << total << QStringLiteral("(SELECT nextval(pg_get_serial_sequence('syslog', 'logid')))")
+                                        << QString() << QStringLiteral("只能读取数据");
         QTest::newRow("price: load_extension")
             << total << QStringLiteral("load_extension('/nonexistent')") << QStringLiteral("load_extension") << QString();
     }
