@@ -23,13 +23,21 @@ namespace {
 QAtomicInt g_connectionSeq;
 constexpr int kMaxIdleReaders = 4;
 
+// PostgreSQL reports a five-character SQLSTATE, which may be all digits ("42501" reads as a
+// number whose low byte is SQLite's busy code); SQLite's extended codes have at most four digits.
+bool isSqlState(const QString& code)
+{
+    return code.size() == 5;
+}
+
 // SQLite's "busy" and "locked" (with their extended codes): another connection held the write
 // lock for longer than the busy timeout.
 bool isBusy(const QSqlError& error)
 {
+    const QString native = error.nativeErrorCode();
     bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    if (ok && ((code & 0xff) == 5 || (code & 0xff) == 6))
+    const int code = native.toInt(&ok);
+    if (ok && !isSqlState(native) && ((code & 0xff) == 5 || (code & 0xff) == 6))
         return true;
     return error.databaseText().contains(QLatin1String("database is locked"));
 }
@@ -38,6 +46,10 @@ QString driverText(const QSqlError& error)
 {
     if (isBusy(error))
         return QString::fromUtf8(Database::kBusy);
+    // insufficient_privilege: the server's role lacks a right on what the statement touches
+    if (error.nativeErrorCode() == u"42501")
+        return QStringLiteral("数据库拒绝了本次操作：登录数据库所用的角色没有相应的权限（%1）。请数据库管理员授予权限。")
+            .arg(error.databaseText().trimmed());
     // A text longer than an index entry may be (written past the checks of the forms).
     if (error.nativeErrorCode() == u"54000" || error.databaseText().contains(QLatin1String("index row size")))
         return QStringLiteral("文字太长，超过了数据库索引允许的长度（名称、编号等最多 %1 个字符），请缩短后再保存。")

@@ -1,11 +1,14 @@
 #include "maintenance/model/Maintenance.h"
 
+#include "maintenance/model/BackupSchema.h"
+
 #include "kernel/db/AccountSet.h"
 #include "kernel/db/Database.h"
 #include "kernel/db/DbError.h"
 #include "kernel/db/Query.h"
 #include "kernel/db/Schema.h"
 #include "kernel/db/TextSearch.h"
+#include "kernel/numbering/BillNumbering.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,10 +20,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace lumeno::maintenance {
 
@@ -104,7 +111,176 @@ QString sqlError(const QSqlQuery& q)
     return (e.databaseText().isEmpty() ? e.text() : e.databaseText()).trimmed();
 }
 
+// A new empty file readable by its owner only, made before anything is written into it: a
+// backup holds the operators' password hashes and the cheque passwords, like the account set.
+// VACUUM INTO and pg_dump both write into an empty file they find and keep its mode.
+bool createOwnerOnly(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// A copy of a file into a new owner-only file.
+bool copyOwnerOnly(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly) || !createOwnerOnly(to))
+        return false;
+    QFile target(to);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QFile::remove(to);
+        return false;
+    }
+    while (!source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        if (block.isEmpty() || target.write(block) != block.size()) {
+            target.close();
+            QFile::remove(to);
+            return false;
+        }
+    }
+    return target.flush();
+}
+
+// The standard output of one of the server's tools, or its words on failure.
+bool toolOutput(const QString& name, const QStringList& arguments, QString* output)
+{
+    const QString program = postgresTool(name);
+    if (program.isEmpty()) {
+        *output = QStringLiteral("没有找到 PostgreSQL 的客户端程序 %1").arg(name);
+        return false;
+    }
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        *output = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        if (output->isEmpty())
+            *output = process.errorString();
+        return false;
+    }
+    *output = QString::fromUtf8(process.readAllStandardOutput());
+    return true;
+}
+
+QString namedDifferences(const QStringList& differences)
+{
+    return QStringLiteral("其结构与本程序的帐套不符：%1").arg(differences.join(QStringLiteral("；")));
+}
+
+// A dump checked entry by entry, with the list of what a restore takes from it.
+struct DumpCheck {
+    QString problem;
+    DumpPlan plan;
+};
+
+DumpCheck checkDump(const QString& file)
+{
+    DumpCheck check;
+    QString listing;
+    if (!toolOutput(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, &listing)) {
+        check.problem = listing;
+        return check;
+    }
+    check.plan = planDumpRestore(listing);
+    if (check.plan.tables.isEmpty()) {
+        check.problem = QStringLiteral("其中没有本程序的数据表");
+        return check;
+    }
+    if (!check.plan.differences.isEmpty()) {
+        check.problem = namedDifferences(check.plan.differences);
+        return check;
+    }
+    // The statements the restore would run for those entries, each compared with what the
+    // description makes (an entry's text is the dump's, not the server's).
+    QTemporaryFile list;
+    if (!list.open() || list.write(check.plan.restoreList.toUtf8()) < 0 || !list.flush()) {
+        check.problem = QStringLiteral("无法写入临时文件");
+        return check;
+    }
+    QString script;
+    if (!toolOutput(QStringLiteral("pg_restore"),
+            {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--schema-only"),
+                QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--use-list=") + list.fileName(),
+                QStringLiteral("--file=-"), file},
+            &script)) {
+        check.problem = script;
+        return check;
+    }
+    if (const QStringList differences = dumpScriptDifferences(script); !differences.isEmpty())
+        check.problem = namedDifferences(differences);
+    return check;
+}
+
+QString checkSqliteBackup(const QString& file)
+{
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly) || !f.read(16).startsWith("SQLite format 3"))
+            return QStringLiteral("它不是一个 SQLite 数据库文件");
+    }
+    QString unreadable;
+    const QStringList differences = sqliteBackupDifferences(file, &unreadable);
+    if (!unreadable.isEmpty())
+        return unreadable;
+    int missing = 0;
+    for (const QString& d : differences)
+        if (d.startsWith(QStringLiteral("缺少表 ")))
+            ++missing;
+    if (missing > 0 && missing == differences.size() && missing >= std::min<qsizetype>(db::Schema::account().tables().size(), 20))
+        return QStringLiteral("其中没有本程序的数据表");
+    return differences.isEmpty() ? QString() : namedDifferences(differences);
+}
+
+// The private copy of a SQLite backup brought to the page size of the live account set: the
+// engine copies pages into an account set in WAL mode only from a file of its page size.
+QString preparePageSize(db::Database& db, const QString& copy)
+{
+    const int pageSize = db.scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    sqlite3* handle = nullptr;
+    QString words;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        words = QString::fromUtf8(sqlite3_errmsg(handle));
+    } else {
+        sqlite3_stmt* statement = nullptr;
+        int current = 0;
+        if (sqlite3_prepare_v2(handle, "PRAGMA page_size", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            current = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        // a file in WAL mode keeps its page size through VACUUM
+        QByteArray change = "PRAGMA journal_mode=DELETE;";
+        if (pageSize > 0 && current != pageSize)
+            change += " PRAGMA page_size=" + QByteArray::number(pageSize) + "; VACUUM;";
+        if (sqlite3_exec(handle, change.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            words = QString::fromUtf8(sqlite3_errmsg(handle));
+    }
+    sqlite3_close(handle);
+    return words;
+}
+
 } // namespace
+
+QString superuserWarning(db::Database& db)
+{
+    if (db.engine() != Engine::PostgreSQL)
+        return {};
+    bool superuser = false;
+    try {
+        superuser = db.scalar(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user")).toBool();
+    } catch (const db::DbError&) {
+        return {};
+    }
+    if (!superuser)
+        return {};
+    return QStringLiteral("当前账套以数据库超级用户（%1）连接：超级用户不受任何权限限制，账套中的语句可以读写服务器上的文件、"
+                          "运行操作系统命令。请为账套建立一个普通角色（CREATE ROLE lumeno LOGIN PASSWORD '…'; "
+                          "ALTER DATABASE %2 OWNER TO lumeno;）并以它连接。")
+        .arg(db.info().user.isEmpty() ? QStringLiteral("postgres") : db.info().user, db.info().database);
+}
 
 QString backupFileName(const ConnectionInfo& info, const QDateTime& stamp)
 {
@@ -150,6 +326,8 @@ Outcome backup(db::Database& db, const QString& folder, const QDateTime& stamp)
     // nothing behind, and a backup of the same second replaces the earlier one only when done.
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
+    if (!createOwnerOnly(part))
+        return {false, QStringLiteral("备份失败：无法写入“%1”。").arg(QDir::toNativeSeparators(part)), {}};
     Outcome outcome;
     if (info.engine == Engine::SQLite) {
         QSqlQuery q(db.connection());
@@ -182,52 +360,37 @@ QString checkBackup(const ConnectionInfo& info, const QString& file)
 {
     if (!QFileInfo(file).isFile())
         return QStringLiteral("文件“%1”不存在").arg(QDir::toNativeSeparators(file));
-    if (info.engine == Engine::SQLite) {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly) || !f.read(16).startsWith("SQLite format 3"))
-            return QStringLiteral("它不是一个 SQLite 数据库文件");
-        f.close();
-        try {
-            db::Database candidate(ConnectionInfo::sqlite(file), &db::Schema::account());
-            candidate.open();
-            if (db::AccountSet::existingTables(candidate, db::Schema::account()).isEmpty())
-                return QStringLiteral("其中没有本程序的数据表");
-            const QStringList differences = db::AccountSet::check(candidate, db::Schema::account());
-            if (!differences.isEmpty())
-                return QStringLiteral("其结构与本程序的帐套不符（%1）").arg(differences.first());
-        } catch (const db::DbError& e) {
-            return e.message();
-        }
-        return {};
-    }
-    const QString program = postgresTool(QStringLiteral("pg_restore"));
-    if (program.isEmpty())
-        return QStringLiteral("没有找到 PostgreSQL 的客户端程序 pg_restore");
-    QProcess process;
-    process.start(program, {QStringLiteral("--list"), file});
-    process.waitForFinished(-1);
-    const QString listing = QString::fromUtf8(process.readAllStandardOutput());
-    if (process.exitCode() != 0)
-        return QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-    // an account set has its quotes and its operators
-    for (const char* table : {"TABLE public tquo ", "TABLE public dicoperator "})
-        if (!listing.contains(QLatin1String(table), Qt::CaseInsensitive))
-            return QStringLiteral("其中没有本程序的数据表");
-    return {};
+    return info.engine == Engine::SQLite ? checkSqliteBackup(file) : checkDump(file).problem;
 }
 
 Outcome restore(db::Database& db, const QString& file)
 {
     const ConnectionInfo info = db.info();
-    if (const QString problem = checkBackup(info, file); !problem.isEmpty())
-        return {false, QStringLiteral("恢复失败：所选文件不是本程序的帐套备份（%1），当前数据库没有改变。").arg(problem), {}};
+    auto refused = [](const QString& problem) {
+        return Outcome{
+            false, QStringLiteral("恢复失败：所选文件不是本程序的帐套备份（%1），当前数据库没有改变。").arg(problem), {}};
+    };
+    if (!QFileInfo(file).isFile())
+        return refused(QStringLiteral("文件“%1”不存在").arg(QDir::toNativeSeparators(file)));
     if (info.engine != Engine::SQLite) {
+        const DumpCheck check = checkDump(file);
+        if (!check.problem.isEmpty())
+            return refused(check.problem);
+        // Only the checked entries, made by the account set's own role: no owner or grants of
+        // the role that made the dump, nothing the description does not make.
+        QTemporaryFile list;
+        if (!list.open() || list.write(check.plan.restoreList.toUtf8()) < 0 || !list.flush())
+            return {false, QStringLiteral("恢复失败：无法写入临时文件，当前数据库没有改变。"), {}};
         Outcome o = runTool(info, QStringLiteral("pg_restore"),
             {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
+                QStringLiteral("--no-privileges"), QStringLiteral("--use-list=") + list.fileName(),
                 QStringLiteral("--single-transaction"), QStringLiteral("--no-password"),
                 QStringLiteral("--dbname=") + toolConninfo(info), file});
         if (!o.ok)
             return {false, QStringLiteral("恢复失败，当前数据库没有改变：") + o.message, {}};
+        // The text search and serial indexes went with their tables: made again from the rows.
+        db::TextSearch::install(db);
+        numbering::ensureSerialIndexes(db);
         return {true, QStringLiteral("数据库已经成功恢复。"), {}};
     }
     // SQLite: the backup's pages are copied into the live account set by the engine, in one
@@ -236,14 +399,36 @@ Outcome restore(db::Database& db, const QString& file)
     // the replaced account set is kept until the restored one has been checked.
     if (db.inTransaction())
         return {false, QStringLiteral("恢复失败：有尚未结束的事务，请先保存或取消正在编辑的数据，当前数据库没有改变。"), {}};
-    const QString kept = info.file + QStringLiteral(".replaced-") + QDateTime::currentDateTime().toString(kStampFormat);
+    // What is checked is what is restored: a private copy, taken first; the chosen file is
+    // only read.
+    const QString stamp = QDateTime::currentDateTime().toString(kStampFormat);
+    const QString privateCopy = info.file + QStringLiteral(".restoring-") + stamp;
+    QFile::remove(privateCopy);
+    if (!copyOwnerOnly(file, privateCopy))
+        return {false, QStringLiteral("恢复失败：无法复制所选文件，当前数据库没有改变。"), {}};
+    struct RemoveCopy {
+        QString path;
+        ~RemoveCopy() { QFile::remove(path); }
+    } removeCopy{privateCopy};
+    if (const QString problem = checkSqliteBackup(privateCopy); !problem.isEmpty())
+        return refused(problem);
+    if (const QString words = preparePageSize(db, privateCopy); !words.isEmpty())
+        return {false, QStringLiteral("恢复失败：%1，当前数据库没有改变。").arg(words), {}};
+    const QString kept = info.file + QStringLiteral(".replaced-") + stamp;
     {
+        QFile::remove(kept);
+        if (!createOwnerOnly(kept))
+            return {false, QStringLiteral("恢复失败：无法保留当前数据库的副本，当前数据库没有改变。"), {}};
         QSqlQuery q(db.connection());
-        if (!q.prepare(QStringLiteral("VACUUM INTO ?")))
+        if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
+            QFile::remove(kept);
             return {false, QStringLiteral("恢复失败：无法保留当前数据库的副本（%1），当前数据库没有改变。").arg(sqlError(q)), {}};
+        }
         q.addBindValue(kept);
-        if (!q.exec())
+        if (!q.exec()) {
+            QFile::remove(kept);
             return {false, QStringLiteral("恢复失败：无法保留当前数据库的副本（%1），当前数据库没有改变。").arg(sqlError(q)), {}};
+        }
     }
     auto copyInto = [&db](const QString& from) -> QString {
         sqlite3* target = nullptr;
@@ -278,7 +463,7 @@ Outcome restore(db::Database& db, const QString& file)
         sqlite3_close(source);
         return words;
     };
-    if (const QString words = copyInto(file); !words.isEmpty()) {
+    if (const QString words = copyInto(privateCopy); !words.isEmpty()) {
         QFile::remove(kept);
         return {false, QStringLiteral("恢复失败：%1，当前数据库没有改变。").arg(words), {}};
     }

@@ -40,16 +40,29 @@ QStringList backupFiles(const QString& folder, const db::ConnectionInfo& info);
 // snapshot also while another connection writes); PostgreSQL: pg_dump in its custom format.
 Outcome backup(db::Database& db, const QString& folder, const QDateTime& stamp = QDateTime::currentDateTime());
 
-// Empty when the file is a backup of an account set of this program for the database's engine
-// (SQLite: it opens and its tables match the description; PostgreSQL: pg_restore can read it),
-// else the reason.
+// Empty when the file is a backup of an account set of this program for the database's engine,
+// else the reason. Every object of the backup must be one the program makes, as it makes it
+// (SQLite: every table, index, trigger and view of its catalogue with its definition;
+// PostgreSQL: every entry of the dump and every statement a restore would run for it); the
+// reason names what is extra or different.
 QString checkBackup(const db::ConnectionInfo& info, const QString& file);
 
 // Replaces the account set by a backup, after checking it. SQLite: the backup's pages are
 // copied into the live account set by the engine (every connection sees the restored one), a
 // copy of the replaced one kept until the restored one checks out, and put back otherwise.
-// PostgreSQL: pg_restore --clean into the database, in one transaction.
+// SQLite: the checked file is a private copy of the chosen one, brought to the live page size.
+// PostgreSQL: pg_restore --clean of the checked entries only, in one transaction, without the
+// dump's owners and grants (the account set's own role owns what it makes); the text search
+// and serial indexes are made again afterwards.
 Outcome restore(db::Database& db, const QString& file);
+
+// A backup file is readable and writable by its owner only (it holds password hashes).
+// Checking a file never writes to it: a SQLite backup is opened read-only and immutable.
+
+// Set when the account set is reached as a PostgreSQL superuser (whom no right of the server
+// holds back, and whose statements may run programs on the server): the words to warn with,
+// naming the way to a role of its own. Empty otherwise.
+QString superuserWarning(db::Database& db);
 
 // The pg_dump / pg_restore of the client programs, or empty when they are not installed.
 QString postgresTool(const QString& name);

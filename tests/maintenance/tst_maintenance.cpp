@@ -1,8 +1,10 @@
 // Keeping an account set, on the engine the test runs on: a backup taken while another
-// workstation writes holds only what was committed and restores to an account set that passes
-// the schema check; restore refuses what is not a backup of an account set and leaves the
-// current one as it was; compaction keeps every row; clearing runs each action's own statement,
-// all of them or none.
+// workstation writes holds only what was committed, is readable by its owner only, and restores
+// to an account set that passes the schema check; restore refuses what is not a backup of an
+// account set, and a backup carrying anything the program does not make (a trigger, a view, a
+// table, a function, a column of another type), naming it and leaving the current account set
+// as it was; checking a backup writes nothing to it; compaction keeps every row; clearing runs
+// each action's own statement, all of them or none.
 
 #include "kernel/db/AccountSet.h"
 #include "kernel/db/Database.h"
@@ -12,11 +14,14 @@
 #include "maintenance/model/SqlConsole.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace lumeno;
 using namespace lumeno::maintenance;
@@ -41,6 +46,34 @@ bool toolsPresent()
     return TestDatabase::onPostgres() ? !postgresTool(QStringLiteral("pg_dump")).isEmpty() : true;
 }
 
+bool ownerOnly(const QString& file)
+{
+    const QFileDevice::Permissions p = QFileInfo(file).permissions();
+    const QFileDevice::Permissions others
+        = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    return (p & QFileDevice::ReadOwner) && !(p & others);
+}
+
+QByteArray digest(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Statements run on a SQLite file outside the program, as another tool would.
+bool runOn(const QString& file, const QString& statements)
+{
+    sqlite3* handle = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && sqlite3_exec(handle, statements.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok)
+        qWarning("%s", sqlite3_errmsg(handle));
+    sqlite3_close(handle);
+    return ok;
+}
+
 } // namespace
 
 class TestMaintenance : public QObject {
@@ -62,6 +95,7 @@ private Q_SLOTS:
         QVERIFY2(b.ok, qPrintable(b.message));
         QCOMPARE(QFileInfo(b.file).fileName(), backupFileName(t.info(), stamp));
         QVERIFY(QFileInfo(b.file).fileName().contains(QStringLiteral("-20261213093015.")));
+        QVERIFY(ownerOnly(b.file)); // it holds the password hashes
         // the same second again replaces the copy; nothing else is left in the folder
         QVERIFY(backup(t.db(), folder.path(), stamp).ok);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 1);
@@ -112,6 +146,159 @@ private Q_SLOTS:
             }
             QVERIFY(!restore(t.db(), foreign).ok);
             QCOMPARE(clients(t.db()), 1);
+        }
+    }
+
+    // A backup carrying what the program does not make is refused before anything is
+    // replaced, naming it. SQLite: the backup file is changed as a hostile colleague would;
+    // PostgreSQL: the live database, dumped, then put back.
+    void restoreRefusesWhatTheProgramDoesNotMake_data()
+    {
+        QTest::addColumn<QString>("sqlite");
+        QTest::addColumn<QString>("postgres");
+        QTest::addColumn<QString>("undo"); // PostgreSQL
+        QTest::addColumn<QString>("named");
+        QTest::newRow("trigger granting every right")
+            << "CREATE TRIGGER grant_all AFTER INSERT ON SysLog BEGIN UPDATE DicAuthoritys SET Authoritied = 2; END"
+            << "CREATE FUNCTION grant_all() RETURNS trigger LANGUAGE plpgsql AS "
+               "$$BEGIN UPDATE DicAuthoritys SET Authoritied = 2; RETURN NEW; END$$;"
+               "CREATE TRIGGER grant_all AFTER INSERT ON SysLog FOR EACH ROW EXECUTE FUNCTION grant_all()"
+            << "DROP TRIGGER grant_all ON SysLog; DROP FUNCTION grant_all()"
+            << "grant_all";
+        QTest::newRow("view") << "CREATE VIEW secrets AS SELECT OperatorCode, OperatorPassWord FROM DicOperator"
+                              << "CREATE VIEW secrets AS SELECT OperatorCode, OperatorPassWord FROM DicOperator"
+                              << "DROP VIEW secrets"
+                              << "secrets";
+        QTest::newRow("table") << "CREATE TABLE Loot (Data TEXT)"
+                               << "CREATE TABLE Loot (Data text)"
+                               << "DROP TABLE Loot"
+                               << "Loot";
+        QTest::newRow("function") << QString() << "CREATE FUNCTION leak() RETURNS integer LANGUAGE sql AS 'SELECT 1'"
+                                  << "DROP FUNCTION leak()"
+                                  << "leak";
+        // the type in the catalogue's text changed in place (SQLite cannot alter a column)
+        QTest::newRow("column of another type")
+            << "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'ClientFax TEXT', 'ClientFax "
+               "BLOB') WHERE name = 'TClient'; PRAGMA writable_schema = OFF"
+            << "ALTER TABLE TClient ALTER COLUMN ClientFax TYPE varchar(20)"
+            << "ALTER TABLE TClient ALTER COLUMN ClientFax TYPE text"
+            << "ClientFax";
+        // what the program makes itself is compared with what it makes, not taken on its name
+        QTest::newRow("text search trigger of another body")
+            << "DROP TRIGGER fts_TClient_ai; CREATE TRIGGER fts_TClient_ai AFTER INSERT ON TClient BEGIN "
+               "UPDATE DicAuthoritys SET Authoritied = 2; END"
+            << QString() << QString() << "fts_TClient_ai";
+        QTest::newRow("serial index of another definition")
+            << "CREATE INDEX ix_TQuo_QuoACode_serial ON TQuo (QuoACode)" << QString() << QString() << "ix_TQuo_QuoACode_serial";
+        QTest::newRow("default calling a function")
+            << QString() << "ALTER TABLE TClient ALTER COLUMN ClientFax SET DEFAULT current_user"
+            << "ALTER TABLE TClient ALTER COLUMN ClientFax DROP DEFAULT"
+            << "ClientFax";
+    }
+    void restoreRefusesWhatTheProgramDoesNotMake()
+    {
+        QFETCH(QString, sqlite);
+        QFETCH(QString, postgres);
+        QFETCH(QString, undo);
+        QFETCH(QString, named);
+        if (!toolsPresent())
+            QSKIP("pg_dump is not installed");
+        TestDatabase t;
+        const bool pg = t.engine() == db::Engine::PostgreSQL;
+        if ((pg ? postgres : sqlite).isEmpty())
+            QSKIP("not a thing of this engine");
+        addClient(t.db(), QStringLiteral("C1"));
+        QTemporaryDir folder;
+        if (pg)
+            t.db().exec(postgres);
+        const Outcome b = backup(t.db(), folder.path());
+        QVERIFY2(b.ok, qPrintable(b.message));
+        if (pg)
+            t.db().exec(undo);
+        else
+            QVERIFY(runOn(b.file, sqlite));
+        addClient(t.db(), QStringLiteral("C2"));
+        const QByteArray before = pg ? QByteArray() : digest(t.info().file);
+
+        const QString problem = checkBackup(t.info(), b.file);
+        QVERIFY2(problem.contains(named, Qt::CaseInsensitive), qPrintable(problem));
+        const Outcome r = restore(t.db(), b.file);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.message.contains(named, Qt::CaseInsensitive) && r.message.contains(QStringLiteral("当前数据库没有改变")),
+            qPrintable(r.message));
+        QCOMPARE(clients(t.db()), 2);
+        QVERIFY(db::AccountSet::check(t.db(), db::Schema::account()).isEmpty());
+        if (!pg) {
+            QCOMPARE(digest(t.info().file), before);
+            QCOMPARE(QDir(QFileInfo(t.info().file).path()).entryList({QStringLiteral("*.restoring-*")}).size(), 0);
+        }
+    }
+
+    // Checking and restoring read the chosen file and nothing else: its bytes stay as they were,
+    // no journal appears beside it. A backup of another page size restores.
+    void checkingLeavesTheBackupAsItWas()
+    {
+        TestDatabase t;
+        if (t.engine() != db::Engine::SQLite)
+            QSKIP("the dump is read by pg_restore");
+        addClient(t.db(), QStringLiteral("C1"));
+        QTemporaryDir folder;
+        const Outcome b = backup(t.db(), folder.path());
+        QVERIFY2(b.ok, qPrintable(b.message));
+        // another page size than the live account set's
+        const int live = t.db().scalar(QStringLiteral("PRAGMA page_size")).toInt();
+        QVERIFY(runOn(b.file,
+            QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA page_size = %1; VACUUM").arg(live == 8192 ? 16384 : 8192)));
+        const QByteArray before = digest(b.file);
+        const QStringList beside = QDir(folder.path()).entryList(QDir::Files);
+        QVERIFY2(checkBackup(t.info(), b.file).isEmpty(), qPrintable(checkBackup(t.info(), b.file)));
+        QCOMPARE(digest(b.file), before);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), beside);
+
+        addClient(t.db(), QStringLiteral("C2"));
+        const Outcome r = restore(t.db(), b.file);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(clients(t.db()), 1);
+        QCOMPARE(t.db().scalar(QStringLiteral("PRAGMA page_size")).toInt(), live);
+        addClient(t.db(), QStringLiteral("C3"));
+        QCOMPARE(clients(t.db()), 2);
+        QCOMPARE(digest(b.file), before);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), beside);
+        QVERIFY(ownerOnly(t.info().file));
+    }
+
+    // The server's roles: a superuser is warned about; a role refused a right is told so, not
+    // that the account set is busy.
+    void serverRoles()
+    {
+        TestDatabase t;
+        if (t.engine() != db::Engine::PostgreSQL) {
+            QVERIFY(superuserWarning(t.db()).isEmpty());
+            return;
+        }
+        QVERIFY2(superuserWarning(t.db()).contains(QStringLiteral("CREATE ROLE")), qPrintable(superuserWarning(t.db())));
+        const QString role = t.info().database + QStringLiteral("_clerk");
+        t.db().exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'clerk-pw'").arg(role));
+        struct DropRole {
+            db::Database& db;
+            QString role;
+            ~DropRole() { db.exec(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(role)); }
+        } dropRole{t.db(), role};
+        t.db().exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(t.info().database, role));
+        db::ConnectionInfo info = t.info();
+        info.user = role;
+        info.password = QStringLiteral("clerk-pw");
+        {
+            db::Database clerk(info, &db::Schema::account());
+            clerk.open();
+            QVERIFY(superuserWarning(clerk).isEmpty());
+            try {
+                clerk.scalar(QStringLiteral("SELECT count(*) FROM TClient"));
+                QFAIL("read without the right");
+            } catch (const db::DbError& e) {
+                QVERIFY2(e.message().contains(QStringLiteral("权限")) && !e.message().contains(QStringLiteral("账套正忙")),
+                    qPrintable(e.message()));
+            }
         }
     }
 

@@ -10,6 +10,7 @@
 #include "kernel/exchange/ExportGrid.h"
 #include "kernel/exchange/ImportExcel.h"
 #include "kernel/session/AppHome.h"
+#include "maintenance/model/BackupSchema.h"
 #include "maintenance/model/Maintenance.h"
 #include "quotes/buildup/model/BuildUpCalculator.h"
 #include "reports/engine/FunctionRegistry.h"
@@ -312,6 +313,13 @@ int recalculateBuildUp(const Options& o, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+// The administrator is told when the account set is reached as a PostgreSQL superuser.
+void warnSuperuser(Database& db, QTextStream& err)
+{
+    if (const QString warning = maintenance::superuserWarning(db); !warning.isEmpty())
+        err << "lumeno-admin: warning: " << warning << "\n";
+}
+
 // A consistent backup of the live account set into a folder, named as the backup window names it.
 int backupAccountSet(const Options& o, QTextStream& out, QTextStream& err)
 {
@@ -321,6 +329,7 @@ int backupAccountSet(const Options& o, QTextStream& out, QTextStream& err)
     }
     Database db(accountSetOf(o), &Schema::account());
     openAccountSet(db);
+    warnSuperuser(db, err);
     const maintenance::Outcome r = maintenance::backup(db, o.outFile);
     (r.ok ? out : err) << (r.ok ? QString() : QStringLiteral("lumeno-admin: ")) << r.message << "\n";
     if (r.ok)
@@ -337,6 +346,7 @@ int restoreAccountSet(const Options& o, QTextStream& out, QTextStream& err)
     }
     Database db(accountSetOf(o), &Schema::account());
     openAccountSet(db);
+    warnSuperuser(db, err);
     const maintenance::Outcome r = maintenance::restore(db, o.file);
     (r.ok ? out : err) << (r.ok ? QString() : QStringLiteral("lumeno-admin: ")) << r.message << "\n";
     return r.ok ? 0 : 1;
@@ -352,7 +362,17 @@ int check(const Options& o, QTextStream& out, QTextStream& err)
         err << "lumeno-admin: " << info.displayPath() << " is not an account set (none of its tables exist)\n";
         return 1;
     }
-    const QStringList differences = AccountSet::check(db, schema);
+    warnSuperuser(db, err);
+    QStringList differences = AccountSet::check(db, schema);
+    // every object of a SQLite account set, with its definition: a trigger or view added by
+    // other means is no part of it
+    if (info.engine == Engine::SQLite) {
+        QString unreadable;
+        differences << maintenance::sqliteBackupDifferences(info.file, &unreadable, true);
+        if (!unreadable.isEmpty())
+            differences << unreadable;
+    }
+    differences.removeDuplicates();
     if (differences.isEmpty()) {
         out << "ok: " << info.displayPath() << " matches the description (" << schema.tables().size() << " tables)\n";
         return 0;
