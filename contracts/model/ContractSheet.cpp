@@ -42,6 +42,8 @@ SheetKind SheetKind::payments()
     k.editCode = contract.editCode;
     k.deleteCode = contract.deleteCode;
     k.auditCode = contract.auditCode;
+    k.printCode = contract.printCode;
+    k.exportCode = contract.exportCode;
     return k;
 }
 
@@ -68,6 +70,8 @@ SheetKind SheetKind::warnings()
     k.newCode = contract.newCode;
     k.editCode = contract.editCode;
     k.deleteCode = contract.deleteCode;
+    k.printCode = contract.printCode;
+    k.exportCode = contract.exportCode;
     return k;
 }
 
@@ -97,6 +101,21 @@ ContractSheet::~ContractSheet() = default;
 bool ContractSheet::denied(const QString& code) const
 {
     return !code.isEmpty() && m_noAuthority && m_noAuthority(code, true);
+}
+
+bool ContractSheet::silentlyDenied(const QString& code) const
+{
+    return !code.isEmpty() && m_noAuthority && m_noAuthority(code, false);
+}
+
+bool ContractSheet::mayPrint()
+{
+    return !m_editing && !denied(m_kind.printCode);
+}
+
+bool ContractSheet::mayExport()
+{
+    return !m_editing && !denied(m_kind.exportCode);
 }
 
 QDate ContractSheet::businessDate() const
@@ -212,7 +231,9 @@ SheetActions ContractSheet::actions() const
     a.newRecord = browse && !m_contract.isEmpty() && m_acceptsNew;
     a.edit = a.remove = browse && shown;
     a.save = a.cancel = m_editing;
-    a.prior = a.next = a.print = a.exportList = browse;
+    a.prior = a.next = browse;
+    a.print = browse && !silentlyDenied(m_kind.printCode);
+    a.exportList = browse && !silentlyDenied(m_kind.exportCode);
     a.audit = browse && shown && m_kind.hasAudit();
     a.finish = browse && shown && !m_kind.finishColumn.isEmpty() && !value(m_kind.finishColumn).toBool();
     a.auditCaption

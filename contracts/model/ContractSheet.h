@@ -42,6 +42,8 @@ struct SheetKind {
     QString notStoredMessage; // New on a contract not stored or being edited
     // the contract editor's codes, checked (logged) by the sheet's actions
     QString newCode, editCode, deleteCode, auditCode;
+    // the contract's print and export rights: the sheets print and export contract data
+    QString printCode, exportCode;
 
     bool hasAudit() const { return !auditorColumn.isEmpty(); }
     static SheetKind payments();
@@ -51,6 +53,8 @@ struct SheetKind {
 struct SheetActions {
     bool newRecord = false, edit = false, remove = false, save = false, cancel = false;
     bool prior = false, next = false, print = false, exportList = false, audit = false, finish = false;
+    // print and exportList are false without the right (asked silently); mayPrint and mayExport
+    // ask again, logged, when the user prints or exports
     QString auditCaption; // "审核 &A" or "反审 &A", from the current row
 };
 
@@ -95,6 +99,9 @@ public:
     bool finish(); // warnings: marked "完成", stored at once
     void prior();
     void next();
+    // Whether the operator may print or export the sheet's rows now; a refusal is shown and logged.
+    bool mayPrint();
+    bool mayExport();
 
     static constexpr const char* kDeleteQuestion = "删除操作不可恢复，您确定要删除当前记录吗？";
 
@@ -104,6 +111,7 @@ Q_SIGNALS:
 
 private:
     bool denied(const QString& code) const;
+    bool silentlyDenied(const QString& code) const;
     QDate businessDate() const;
     QString drawNumber();
     bool numberTaken(const QString& number);

@@ -88,6 +88,16 @@ ContractSheetWidget::ContractSheetWidget(
     forms::ReportDatasets datasets{{k.reportDataset, &s->records(), [s] { return s->current(); }}};
     datasets += extra;
     print->setProperty("available", m_services.host && m_services.host->buildPrintMenu(k.printId, printMenu, this, datasets));
+    // The entries print contract data (one of them the whole contract): each is usable only with
+    // the contract's print right, asked again (and a refusal logged) when the menu opens.
+    m_printMenu = printMenu;
+    connect(printMenu, &QMenu::aboutToShow, this, [this, printMenu] {
+        const bool allowed = m_sheet->mayPrint();
+        for (QAction* entry : printMenu->actions())
+            entry->setEnabled(allowed);
+        if (!allowed)
+            QMetaObject::invokeMethod(printMenu, &QMenu::close, Qt::QueuedConnection);
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -99,8 +109,11 @@ ContractSheetWidget::ContractSheetWidget(
     forms::applyGrid(m_grid, m_services, k.gridId);
     m_grid->setEditing(false);
     quotes::showTextWhileEmpty(m_grid, s->records(), k.emptyText);
-    connect(add(QStringLiteral("导出 &E"), QStringLiteral("btnExp") + suffix, "document-export"), &QAction::triggered, this,
-        [this] { forms::exportShown(m_services.messages, m_grid, m_sheet->records(), m_sheet->kind().exportFileName, this); });
+    connect(
+        add(QStringLiteral("导出 &E"), QStringLiteral("btnExp") + suffix, "document-export"), &QAction::triggered, this, [this] {
+            if (m_sheet->mayExport())
+                forms::exportShown(m_services.messages, m_grid, m_sheet->records(), m_sheet->kind().exportFileName, this);
+        });
 
     m_editors = new forms::FormEditors(m_services.db, k.table, this);
     auto* panel = new QWidget(this);
@@ -200,6 +213,9 @@ void ContractSheetWidget::updateState()
             action->setEnabled(on);
     if (QAction* print = m_actions.value(QStringLiteral("btnPrint") + suffix))
         print->setEnabled(a.print && print->property("available").toBool());
+    if (m_printMenu)
+        for (QAction* entry : m_printMenu->actions())
+            entry->setEnabled(a.print);
     if (QAction* audit = m_actions.value(QStringLiteral("btnAudit") + suffix))
         audit->setText(a.auditCaption);
     for (const QString& column : m_editors->columns())

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class QAction;
+class QMenu;
 class QToolBar;
 
 namespace lumeno::grid {
@@ -39,6 +40,7 @@ public:
     ContractSheet& sheet() { return *m_sheet; }
     QToolBar* toolbar() const { return m_toolbar; }
     QAction* action(const QString& name) const { return m_actions.value(name); }
+    QMenu* printMenu() const { return m_printMenu; }
     grid::DataGrid* grid() const { return m_grid; }
     forms::FormEditors* editors() const { return m_editors; }
     // Shows the sheet's state: the editors' values, what is editable, the buttons.
@@ -51,6 +53,7 @@ private:
     forms::FormServices m_services;
     QHash<QString, QAction*> m_actions;
     QToolBar* m_toolbar = nullptr;
+    QMenu* m_printMenu = nullptr;
     grid::DataGrid* m_grid = nullptr;
     forms::FormEditors* m_editors = nullptr;
     bool m_syncing = false;

@@ -7,6 +7,7 @@
 #include "kernel/forms/ui/FormParts.h"
 #include "kernel/grid/DataGrid.h"
 #include "kernel/session/Messages.h"
+#include "quotes/model/DocumentKind.h"
 #include "quotes/search/CriteriaPanel.h"
 
 #include <QCheckBox>
@@ -85,6 +86,9 @@ WarningWindow::WarningWindow(forms::FormServices services, std::function<void(co
     connect(jump, &QAction::triggered, this, [this] {
         const QString code = detail().contractCode();
         if (code.isEmpty() || !m_openContract)
+            return;
+        // the contract editor opens here as from its own command: with its right, logged
+        if (m_services.noAuthority && m_services.noAuthority(quotes::DocumentKind::contract().moduleCode, true))
             return;
         accept();
         m_openContract(code);

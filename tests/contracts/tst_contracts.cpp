@@ -327,6 +327,16 @@ private Q_SLOTS:
                                         << "Y02Y02A1B04";
         QTest::newRow("warning finish") << false << "finish"
                                         << "Y02Y02A1B02";
+        // printing and exporting hand contract data out (payment print menu entries print the
+        // whole contract): the contract's print and export rights
+        QTest::newRow("payment print") << true << "print"
+                                       << "Y02Y02A1B11";
+        QTest::newRow("payment export") << true << "export"
+                                        << "Y02Y02A1B09";
+        QTest::newRow("warning print") << false << "print"
+                                       << "Y02Y02A1B11";
+        QTest::newRow("warning export") << false << "export"
+                                        << "Y02Y02A1B09";
     }
     void rightsAreCheckedAndLogged()
     {
@@ -354,10 +364,19 @@ private Q_SLOTS:
                 return sheet.remove();
             if (action == u"audit")
                 return sheet.audit();
+            if (action == u"print")
+                return sheet.mayPrint();
+            if (action == u"export")
+                return sheet.mayExport();
             return sheet.finish();
         };
         e.logged_.clear();
         e.m_refused << code;
+        // the buttons go grey without the right (asked silently), the use asks again, logged
+        if (action == u"print")
+            QVERIFY(!sheet.actions().print);
+        if (action == u"export")
+            QVERIFY(!sheet.actions().exportList);
         QVERIFY(!run());
         QVERIFY(e.logged_.contains(code));
         QVERIFY(!sheet.isEditing());
