@@ -1,6 +1,8 @@
 #include "shell/MainWindow.h"
 
 #include "kernel/db/DbError.h"
+#include "kernel/ui/Accelerators.h"
+#include "kernel/ui/DateEdit.h"
 #include "shell/HelpWindow.h"
 #include "shell/model/DataModule.h"
 #include "shell/model/HelpTopics.h"
@@ -353,7 +355,10 @@ void MainWindow::buildStatusBar()
     connect(timer, &QTimer::timeout, this, tick);
     timer->start(1000);
     tick();
-    connect(m_date, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& dt) { m_context.session.YeWuDate = dt; });
+    connect(m_date, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& dt) {
+        m_context.session.YeWuDate = dt;
+        ui::DateEdit::setBusinessDate(dt.date());
+    });
 }
 
 void MainWindow::prepareShow()
@@ -362,6 +367,7 @@ void MainWindow::prepareShow()
     m_path->setText(QStringLiteral("数据库路径：") + m_context.session.DBPath);
     setWindowTitle(m_context.session.AppTitle);
     m_date->setDateTime(m_context.session.YeWuDate);
+    ui::DateEdit::setBusinessDate(m_context.session.YeWuDate.date());
     m_navigation->setCurrentIndex(0);
     if (!isNavigationVisible())
         toggleNavigation();
@@ -467,6 +473,7 @@ QWidget* MainWindow::openTab(const QString& caption, const QString& name, const 
         QWidget* created = factory(m_context, page);
         layout->addWidget(created);
         m_tabs->addTab(page, caption);
+        ui::installPageAccelerators(page);
         m_forms.insert(name, created);
         form = created;
         if (owner)

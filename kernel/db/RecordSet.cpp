@@ -391,10 +391,24 @@ QVariantMap RecordSet::record(int row) const
     return map;
 }
 
-void RecordSet::setValue(int row, int field, const QVariant& value)
+void RecordSet::setValue(int row, int field, const QVariant& given)
 {
     checkRow(row);
     checkField(field);
+    // A value is kept as the engines store it. A time to the second: a value held with milliseconds
+    // would differ from its own stored row, and the next save would take it for another
+    // workstation's change.
+    QVariant value = given;
+    // A null text is stored as NULL: held as a null text it would not be the same as its row.
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        value = QVariant(QMetaType::fromType<QString>());
+    if (value.typeId() == QMetaType::QDateTime) {
+        QDateTime at = value.toDateTime();
+        if (at.isValid() && at.time().msec() != 0) {
+            at.setTime(QTime(at.time().hour(), at.time().minute(), at.time().second()));
+            value = at;
+        }
+    }
     Row& r = m_rows[m_view[row]];
     if (sameValue(r.values[field], value) && r.values[field].typeId() == value.typeId())
         return;

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -180,10 +181,12 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         db::RecordSet* rs = m_model->recordSet();
-        if (!rs || !rs->isOpen() || m_resetKey.isEmpty())
+        if (!rs || !rs->isOpen())
             return; // closed on the way to being read again: the key waits
         const QVariantList key = std::exchange(m_resetKey, {});
-        const int row = rs->rowOfKey(key, false);
+        int row = key.isEmpty() ? -1 : rs->rowOfKey(key, false);
+        if (row < 0 && m_firstRowOnReset && currentRow() < 0 && m_model->rowCount() > 0)
+            row = 0;
         if (row >= 0)
             setCurrent(row);
     });
@@ -806,6 +809,11 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event)
             m_findDialog->findNext();
             return true;
         }
+    }
+    if (m_view && watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (!m_view->indexAt(at).isValid())
+            Q_EMIT emptyDoubleClicked();
     }
     if (m_view && watched == m_view->viewport() && event->type() == QEvent::Resize) {
         autoFit();

@@ -122,6 +122,10 @@ public:
     int currentRow() const;
     int currentColumn() const;
     void setCurrent(int row, int column = -1);
+    // A list of found rows (a search, a chooser): whenever its rows are read again and the
+    // record that was current is not among them, the first row becomes current, so that View
+    // or OK act at once. Off where a controller keeps the current record itself.
+    void setFirstRowCurrentOnReset(bool on) { m_firstRowOnReset = on; }
 
     // --- find --------------------------------------------------------------------------------
     bool isFindDialogAvailable() const { return m_flags.dialogFind; }
@@ -149,6 +153,8 @@ public:
 Q_SIGNALS:
     void currentRowChanged(int row);
     void rowDoubleClicked(int row);
+    // A double click where there is no row (an empty grid, below the last row).
+    void emptyDoubleClicked();
     void editButtonClicked(int row, int column);
     void pickerRequested(const lumeno::grid::PickerRequest& request);
     void sortChanged();
@@ -188,6 +194,7 @@ private:
     QList<SortKey> m_sortKeys;
     QHash<int, QStringList> m_pickLists;
     bool m_fitting = false;
+    bool m_firstRowOnReset = false;
 };
 
 } // namespace lumeno::grid

@@ -1,5 +1,7 @@
 #include "kernel/grid/GridLayout.h"
 
+#include "kernel/grid/NumberFormat.h"
+
 #include "kernel/db/SqlDialect.h"
 
 #include <QDate>
@@ -158,21 +160,7 @@ QString FormatDisplay(const QVariant& value, const QString& format)
             return value.toString();
         return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
     }
-    const int dot = int(format.indexOf(u'.'));
-    const int decimals = dot < 0 ? 0 : int(format.size()) - dot - 1;
-    const double number = value.toDouble();
-    if (!format.contains(u',')) {
-        QString text = QString::number(number, 'f', decimals);
-        if (text.startsWith(u'-') && text.toDouble() == 0.0)
-            text.remove(0, 1); // -0.00
-        return text;
-    }
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::DefaultNumberOptions);
-    QString text = c.toString(number, 'f', decimals);
-    if (text.startsWith(u'-') && QString::number(number, 'f', decimals).toDouble() == 0.0)
-        text.remove(0, 1);
-    return text;
+    return NumberFormat(format).format(value.toDouble());
 }
 
 } // namespace lumeno::grid

@@ -31,7 +31,16 @@ inline QChar acceleratorOf(const QString& caption)
 
 inline void installAccelerators(QWidget* owner, const QList<QToolBar*>& bars)
 {
+    // letters already given out in this owner stay with their actions
     QSet<QChar> taken;
+    QList<QAction*> given = owner->actions();
+    given += owner->findChildren<QAction*>();
+    for (const QAction* a : std::as_const(given)) {
+        const QKeyCombination key = a->shortcut().isEmpty() ? QKeyCombination() : a->shortcut()[0];
+        if (a->shortcut().count() == 1 && key.keyboardModifiers() == Qt::AltModifier && key.key() >= Qt::Key_0
+            && key.key() <= Qt::Key_Z)
+            taken.insert(QChar(int(key.key())));
+    }
     for (QToolBar* bar : bars) {
         for (QAction* a : bar->actions()) {
             if (a->isSeparator() || !a->shortcut().isEmpty())
@@ -60,6 +69,17 @@ inline void installAccelerators(QWidget* owner, const QList<QToolBar*>& bars)
 inline void installAccelerators(QWidget* owner, QToolBar* bar)
 {
     installAccelerators(owner, QList<QToolBar*>{bar});
+}
+
+// Every toolbar shown in the page (not those of its dialogs): what a page did not install
+// itself gets its letters here, so that every "&" caption of every page is a key.
+inline void installPageAccelerators(QWidget* page)
+{
+    QList<QToolBar*> bars;
+    for (QToolBar* bar : page->findChildren<QToolBar*>())
+        if (bar->window() == page->window())
+            bars << bar;
+    installAccelerators(page, bars);
 }
 
 } // namespace lumeno::ui

@@ -52,15 +52,17 @@ void KeyComboBox::wheelEvent(QWheelEvent* event)
 
 void KeyComboBox::setItems(const config::ComboItems& list)
 {
+    // The same list again changes nothing: the choice made and the text typed stay as they are.
+    if (list.items == items() && (list.keys.isEmpty() ? list.items : list.keys) == m_keys)
+        return;
     const QString text = currentText();
     const bool blocked = blockSignals(true);
     clear();
     addItems(list.items);
     m_keys = list.keys.isEmpty() ? list.items : list.keys;
+    setCurrentIndex(int(list.items.indexOf(text)));
     if (isEditable())
         setEditText(text);
-    else
-        setCurrentIndex(int(list.items.indexOf(text)));
     blockSignals(blocked);
 }
 

@@ -41,7 +41,7 @@ RegisterDescriptor buildCards()
     d.importCode = QStringLiteral("O02Y02A6B04");
     // printing is always allowed
     d.editors = {editor("EadCardID", "职工编号："), editor("EadName", "职工姓名："), other("EadSex", "性　　别：", "性别资料"),
-        editor("EadBDate", "出生日期：", K::Date), number("EadAge", "年　　龄：", "0"),
+        editor("EadBDate", "出生日期：", K::Date), number("EadAge", "年　　龄：", ",0;(,0)"),
         other("EadDept", "所属部门：", "部门资料"), other("EadPosition", "职　　务：", "职务资料"),
         editor("EadJoinDate", "入职日期：", K::Date), editor("EadLDate", "离职日期：", K::Date),
         editor("EadHometown", "籍　　贯："), editor("EadProvince", "省　　籍："), editor("EadCity", "市　　籍："),
@@ -80,7 +80,7 @@ RegisterDescriptor buildLabels()
             QStringLiteral("日期%1：").arg(i, 4, 10, QChar(u'0')), K::Date};
     for (int i = 1; i <= 6; ++i)
         d.editors << forms::EditorSpec{QStringLiteral("LbNumber%1").arg(i, 2, 10, QChar(u'0')),
-            QStringLiteral("数字%1：").arg(i, 4, 10, QChar(u'0')), K::Number};
+            QStringLiteral("数字%1：").arg(i, 4, 10, QChar(u'0')), K::Number, K::NoList, {}, false, QStringLiteral(",0;(,0)")};
     d.editors << editor("LbMemo01", "备注1：", K::Memo) << editor("LbMemo02", "备注2：", K::Memo);
     // the text, date and number editors are captioned as grid 25 names their columns
     d.captionGridId = 25;

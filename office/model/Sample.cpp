@@ -55,15 +55,15 @@ RegisterDescriptor build()
               << editor("SpGoodsName", "商品名称：") << editor("SpGoodsSpec", "商品规格：")
               << editor("SpGoodsModel", "商品型号：") << editor("SpGoodsUnits", "单位：")
               << editor("SpRequiredDate", "需求日期：", K::Date) << editor("SpCreationDate", "制作日期：", K::Date)
-              << number("SpAmount", "需求数量：", "0") << number("SpPrice", "产品单价：", "0")
-              << number("SpMoney", "合计金额：", "0.00") << other("SpApplicantDept", "申请部门：", "部门资料")
+              << number("SpAmount", "需求数量：", ",0;(,0)") << number("SpPrice", "产品单价：", ",0;(,0)")
+              << number("SpMoney", "合计金额：", ",0.00;(,0.00)") << other("SpApplicantDept", "申请部门：", "部门资料")
               << other("SpProductionDept", "制作部门：", "部门资料") << other("SpApplicant", "申请人员：", "雇员资料")
               << other("SpProducer", "制作人员：", "雇员资料") << other("FollowUpMan", "跟进人员：", "雇员资料");
     for (int i = 1; i <= 9; ++i)
         d.editors << forms::EditorSpec{
             QStringLiteral("SpText%1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("文本参数%1：").arg(i), K::Combo, K::Distinct};
-    d.editors << number("SpNumber01", "数字参数1：", "0.00") << number("SpNumber02", "数字参数3：", "0.00")
-              << number("SpNumber03", "数字参数4：", "0.00") << editor("SpDirections", "", K::Memo)
+    d.editors << number("SpNumber01", "数字参数1：", ",0.00;(,0.00)") << number("SpNumber02", "数字参数3：", ",0.00;(,0.00)")
+              << number("SpNumber03", "数字参数4：", ",0.00;(,0.00)") << editor("SpDirections", "", K::Memo)
               << editor("SpDemand", "", K::Memo);
     d.choosers = {buildChooser()};
     d.baseData = {base("需求类别", "O01Y01A1B07", "需求类别", "样品需求管理 - [需求类别]")};

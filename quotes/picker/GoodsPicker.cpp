@@ -67,6 +67,11 @@ GoodsPicker::GoodsPicker(GoodsPickerModel& model, forms::FormServices services, 
         if (m_ok->isEnabled())
             accept();
     });
+    // nothing to choose: the picker says so, as its OK button does
+    connect(m_grid, &grid::DataGrid::emptyDoubleClicked, this, [this] {
+        if (!m_model.results().isOpen() || m_model.results().recordCount() == 0)
+            accept();
+    });
     // The next page when the grid is scrolled to its end.
     connect(m_grid->view()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value == m_grid->view()->verticalScrollBar()->maximum() && m_model.hasMore())

@@ -78,6 +78,7 @@ DocumentSearchForm::DocumentSearchForm(
     m_grid->setRecordSet(&m_search->results());
     forms::applyGrid(m_grid, m_services, ids.gridId);
     m_grid->setEditing(false);
+    m_grid->setFirstRowCurrentOnReset(true);
     showTextWhileEmpty(m_grid, m_search->results(), QStringLiteral("当前明细项目中，暂无项目构件"));
     connect(m_grid, &grid::DataGrid::rowDoubleClicked, this, [this] { view(); });
 
@@ -156,6 +157,7 @@ DocumentLocateDialog::DocumentLocateDialog(
     m_grid->setRecordSet(&m_locate->results());
     forms::applyGrid(m_grid, m_services, ids.locateGridId);
     m_grid->setEditing(false);
+    m_grid->setFirstRowCurrentOnReset(true);
     showTextWhileEmpty(m_grid, m_locate->results(), QStringLiteral("当前条件下没有查询到任何结果"));
     connect(m_grid, &grid::DataGrid::rowDoubleClicked, this, [this] { choose(); });
 

@@ -751,6 +751,7 @@ QWidget* DocumentEditor::buildGroups()
             if (refused("Y01Y01A3B03"))
                 return;
             buildup::RateDialog dialog(m_services.db, m_services.messages, m_services.noAuthority, false, this);
+            dialog.rateSets().setSession(&m_services.session); // formula changes are logged under the operator
             dialog.exec();
         }
     });

@@ -201,6 +201,24 @@ private Q_SLOTS:
             QVERIFY(closedAt.toDateTime() >= before); // the clock's time, not the business date
     }
 
+    // Each change of state followed at once by the next, with nobody else at work: what the
+    // register wrote is what it compares the stored row with, to the second.
+    void stateChangesFollowedAtOnce()
+    {
+        Fixture f;
+        f.addRecord(QStringLiteral("SZ-1"), QStringLiteral("财务部"), QStringLiteral("费用报销"), QStringLiteral("付款"), false);
+        f.reg->open();
+        QVERIFY2(f.reg->audit(), qPrintable(f.messages.lastText()));
+        QVERIFY2(f.reg->toggleClosing(), qPrintable(f.messages.lastText())); // closed
+        QVERIFY2(f.reg->toggleClosing(), qPrintable(f.messages.lastText())); // reopened at once
+        QVERIFY2(f.reg->toggleClosing(), qPrintable(f.messages.lastText())); // and closed again
+        QVERIFY2(f.reg->toggleClosing(), qPrintable(f.messages.lastText()));
+        QVERIFY2(f.reg->audit(), qPrintable(f.messages.lastText())); // unaudited
+        f.messages.answer(MessageButton::Ok);
+        QVERIFY2(f.reg->remove(), qPrintable(f.messages.lastText()));
+        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT count(*) FROM TPayAndRec")).toInt(), 0);
+    }
+
     // Copy: the descriptive fields and the bank, not the lines, the submission or POrR.
     void copyAndTheBankChooser()
     {

@@ -2,49 +2,51 @@
 
 #include "kernel/config/Lookups.h"
 #include "kernel/db/DbError.h"
+#include "kernel/grid/NumberFormat.h"
+#include "kernel/ui/DateEdit.h"
 #include "kernel/ui/KeyComboBox.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 namespace lumeno::forms {
 
 namespace {
 
-// A number editor that takes what is typed to six decimals and shows the value with at least
-// the decimals of its display format ("0.00": 12.50) and no trailing zeros beyond them
-// ("0.##": 12.5, 0.125), so that a stored value with more decimals is neither hidden nor cut.
+// A number editor that shows its value by its display format (grouping, decimals, negatives in
+// parentheses) and takes what a person types: with or without group separators, either decimal
+// separator. A stored value with more decimals than the format shows keeps them on screen, so
+// that editing another field never rounds it.
 class NumberEdit : public QDoubleSpinBox {
 public:
-    NumberEdit(int shownDecimals, QWidget* parent) : QDoubleSpinBox(parent), m_minDecimals(shownDecimals) { setDecimals(6); }
-    QString textFromValue(double value) const override
+    NumberEdit(const QString& format, QWidget* parent) : QDoubleSpinBox(parent), m_format(format) { setDecimals(6); }
+    QString textFromValue(double value) const override { return m_format.format(value, decimals()); }
+    double valueFromText(const QString& text) const override { return grid::NumberFormat::parse(text).value_or(0.0); }
+    QValidator::State validate(QString& text, int&) const override
     {
-        QString text = locale().toString(value, 'f', decimals());
-        text.remove(locale().groupSeparator());
-        const QString point = locale().decimalPoint();
-        const qsizetype at = text.indexOf(point);
-        if (at < 0)
-            return text;
-        qsizetype end = text.size();
-        while (end > at + point.size() + m_minDecimals && text[end - 1] == u'0')
-            --end;
-        if (end == at + point.size())
-            end = at;
-        return text.left(end);
+        if (grid::NumberFormat::parse(text))
+            return QValidator::Acceptable;
+        static const QRegularExpression partial(QStringLiteral("^[\\s(+-]*[0-9,.，。\\s]*\\)?$"));
+        return partial.match(text).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
+    }
+    void fixup(QString& text) const override
+    {
+        if (!grid::NumberFormat::parse(text))
+            text = textFromValue(0);
     }
 
 private:
-    int m_minDecimals;
+    grid::NumberFormat m_format;
 };
 
 } // namespace
@@ -95,15 +97,11 @@ QWidget* FormEditors::create(const EditorSpec& spec, QWidget* parent)
         break;
     }
     case EditorSpec::Date: {
-        auto* e = new QDateEdit(parent);
+        auto* e = new ui::DateEdit(parent);
         e->setObjectName(QStringLiteral("edt") + column);
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        e->setMinimumDate(QDate(1900, 1, 1));
-        e->setSpecialValueText(QStringLiteral(" "));
-        connect(e, &QDateEdit::dateChanged, this, [this, e, column](const QDate& d) {
+        connect(e, &ui::DateEdit::dateChanged, this, [this, column](const QDate& d) {
             if (!m_loading)
-                Q_EMIT edited(column, d == e->minimumDate() ? QVariant(QMetaType::fromType<QDate>()) : QVariant(d));
+                Q_EMIT edited(column, d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDate>()));
         });
         editor = e;
         break;
@@ -112,33 +110,33 @@ QWidget* FormEditors::create(const EditorSpec& spec, QWidget* parent)
         auto* box = new QWidget(parent);
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* e = new QDateTimeEdit(box);
+        auto* e = new ui::DateEdit(box, true);
         e->setObjectName(QStringLiteral("edt") + column);
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-        e->setMinimumDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
-        e->setSpecialValueText(QStringLiteral(" "));
         row->addWidget(e, 1);
         if (spec.plusButton) {
             auto* now = new QToolButton(box);
             now->setObjectName(QStringLiteral("btnNow") + column);
             now->setText(QStringLiteral("+"));
             row->addWidget(now);
-            connect(now, &QToolButton::clicked, this, [e] {
-                if (!e->isReadOnly())
-                    e->setDateTime(QDateTime::currentDateTime());
+            connect(now, &QToolButton::clicked, this, [this, e, column] {
+                if (e->isReadOnly())
+                    return;
+                const QDateTime at = QDateTime::currentDateTime();
+                e->setDateTime(QDateTime(at.date(), QTime(at.time().hour(), at.time().minute(), at.time().second())));
+                if (!m_loading)
+                    Q_EMIT edited(column, e->dateTime());
             });
         }
-        connect(e, &QDateTimeEdit::dateTimeChanged, this, [this, e, column](const QDateTime& dt) {
+        connect(e, &ui::DateEdit::dateTimeChanged, this, [this, column](const QDateTime& dt) {
             if (!m_loading)
-                Q_EMIT edited(column, dt == e->minimumDateTime() ? QVariant(QMetaType::fromType<QDateTime>()) : QVariant(dt));
+                Q_EMIT edited(column, dt.isValid() ? QVariant(dt) : QVariant(QMetaType::fromType<QDateTime>()));
         });
         editor = e;
         shown = box;
         break;
     }
     case EditorSpec::Number: {
-        auto* e = new NumberEdit(int(spec.format.section(u'.', 1).count(u'0')), parent);
+        auto* e = new NumberEdit(spec.format, parent);
         e->setObjectName(QStringLiteral("edt") + column);
         e->setRange(-1e12, 1e12);
         e->setButtonSymbols(QAbstractSpinBox::NoButtons);
@@ -235,16 +233,16 @@ void FormEditors::setValue(const QString& column, const QVariant& v)
                 b->setChecked(group->id(b) == at);
             group->setExclusive(true);
         }
+    } else if (auto* date = qobject_cast<ui::DateEdit*>(w)) {
+        if (date->hasTime())
+            date->setDateTime(v.toDateTime());
+        else
+            date->setDate(v.toDate());
     } else if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(v.toString());
     else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
         m->setPlainText(v.toString());
-    else if (auto* dt = qobject_cast<QDateTimeEdit*>(w)) {
-        if (qobject_cast<QDateEdit*>(w))
-            dt->setDate(v.toDate().isValid() ? v.toDate() : dt->minimumDate());
-        else
-            dt->setDateTime(v.toDateTime().isValid() ? v.toDateTime() : dt->minimumDateTime());
-    } else if (auto* n = qobject_cast<QDoubleSpinBox*>(w))
+    else if (auto* n = qobject_cast<QDoubleSpinBox*>(w))
         n->setValue(v.toDouble());
     else if (auto* c = qobject_cast<QComboBox*>(w))
         c->setCurrentText(v.toString());
@@ -262,12 +260,15 @@ QVariant FormEditors::value(const QString& column) const
                 return m_specs.value(column).items.value(b->group()->id(b));
         return QString();
     }
+    if (auto* date = qobject_cast<ui::DateEdit*>(w)) {
+        if (date->hasTime())
+            return date->isEmpty() ? QVariant(QMetaType::fromType<QDateTime>()) : QVariant(date->dateTime());
+        return date->isEmpty() ? QVariant(QMetaType::fromType<QDate>()) : QVariant(date->date());
+    }
     if (auto* e = qobject_cast<QLineEdit*>(w))
         return e->text();
     if (auto* m = qobject_cast<QPlainTextEdit*>(w))
         return m->toPlainText();
-    if (auto* dt = qobject_cast<QDateTimeEdit*>(w))
-        return qobject_cast<QDateEdit*>(w) ? QVariant(dt->date()) : QVariant(dt->dateTime());
     if (auto* n = qobject_cast<QDoubleSpinBox*>(w))
         return n->value();
     if (auto* c = qobject_cast<QComboBox*>(w))
@@ -352,7 +353,9 @@ void FormEditors::fillList(const QString& column)
 
 bool FormEditors::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn) {
+    // Entering the box fills its list; focus coming back from the box's own popup does not, for
+    // the choice made there is committed only after focus is back.
+    if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         for (auto it = m_editors.cbegin(); it != m_editors.cend(); ++it) {
             auto* box = qobject_cast<QComboBox*>(it.value());
             if (box && (watched == box || watched == box->lineEdit())) {

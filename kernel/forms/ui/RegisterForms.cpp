@@ -453,6 +453,8 @@ bool RegisterForm::choose(const ChooserSpec& chooser)
         list->setColumns(columns);
     }
     list->setEditing(false);
+    list->setFirstRowCurrentOnReset(true);
+    list->setCurrent(0);
     list->setSearchPanelVisible(true); // typing there filters the listed rows
     if (list->searchEdit())
         list->searchEdit()->clear();
@@ -681,6 +683,7 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
     applyGrid(m_grid, m_services, d.searchGridId >= 0 ? d.searchGridId : d.gridId);
     withoutSecrets(m_grid, d);
     m_grid->setEditing(false);
+    m_grid->setFirstRowCurrentOnReset(true);
     connect(m_grid, &grid::DataGrid::rowDoubleClicked, this, [this] { view(); });
     QWidget* results = m_grid;
     if (d.searchShowsLines && d.hasLines()) {

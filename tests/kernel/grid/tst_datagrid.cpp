@@ -390,6 +390,41 @@ private Q_SLOTS:
         QVERIFY(g.grid.findDialog()->note().contains(QStringLiteral("没有这个")));
     }
 
+    // A list of found rows: after the rows are read again (a search run, a filter) a row is
+    // current, the one that was where it still is, else the first; a double click where there
+    // is no row says so.
+    void foundRowsHaveACurrentRow()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        addGoods(db, 30);
+        Goods g(db, 10);
+        g.grid.setFirstRowCurrentOnReset(true);
+        g.show();
+        QCOMPARE(g.grid.currentRow(), -1);
+        g.rs.open();
+        QCOMPARE(g.grid.currentRow(), 0);
+        g.grid.setCurrent(4);
+        const QVariant chosen = g.rs.value(4, QStringLiteral("GoodsCode"));
+        g.rs.setQuery(QStringLiteral("SELECT * FROM TGoods WHERE GoodsID <= 12 ORDER BY GoodsID DESC"));
+        g.rs.open();
+        QCOMPARE(g.rs.value(g.grid.currentRow(), QStringLiteral("GoodsCode")), chosen); // still there
+        g.rs.setQuery(QStringLiteral("SELECT * FROM TGoods WHERE GoodsID > 20 ORDER BY GoodsID"));
+        g.rs.open();
+        QCOMPARE(g.grid.currentRow(), 0); // gone: the first
+        g.rs.setQuery(QStringLiteral("SELECT * FROM TGoods WHERE GoodsID < 0"));
+        g.rs.open();
+        QCOMPARE(g.grid.currentRow(), -1);
+        QSignalSpy empty(&g.grid, &DataGrid::emptyDoubleClicked);
+        QTest::mouseDClick(g.grid.view()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(empty.count(), 1);
+
+        // where a controller keeps the current record itself the grid leaves it alone
+        Goods own(db, 10);
+        own.rs.open();
+        QCOMPARE(own.grid.currentRow(), -1);
+    }
+
     void editButtonsAndPickers()
     {
         TestDatabase t;

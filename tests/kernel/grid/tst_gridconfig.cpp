@@ -11,6 +11,7 @@
 #include "kernel/grid/GridFind.h"
 #include "kernel/grid/GridLayout.h"
 #include "kernel/grid/GridModel.h"
+#include "kernel/grid/NumberFormat.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDate>
@@ -161,6 +162,47 @@ private Q_SLOTS:
                               << "";
         QTest::newRow("flag") << QVariant(true) << ""
                               << "是";
+        QTest::newRow("grouped, places, parentheses") << QVariant(161677.1) << ",0.00;(,0.00)"
+                                                      << "161,677.10";
+        QTest::newRow("negative in parentheses") << QVariant(-1234.5) << ",0.00;(,0.00)"
+                                                 << "(1,234.50)";
+        QTest::newRow("grouped, no places") << QVariant(1234567.4) << ",0;(,0)"
+                                            << "1,234,567";
+        QTest::newRow("grouped integer, negative") << QVariant(-12) << ",0;(,0)"
+                                                   << "(12)";
+        QTest::newRow("grouped, no negative section") << QVariant(-1234.5) << ",0.00"
+                                                      << "-1,234.50";
+        QTest::newRow("optional places") << QVariant(423493.9) << "0.##"
+                                         << "423493.9";
+        QTest::newRow("optional places, whole") << QVariant(3.0) << "0.##"
+                                                << "3";
+        QTest::newRow("negative zero in parentheses") << QVariant(-0.001) << ",0.00;(,0.00)"
+                                                      << "0.00";
+    }
+    // What a person types into a number is read whichever separators he uses.
+    void parseNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("plain") << "1234.5" << QVariant(1234.5);
+        QTest::newRow("grouped") << "1,234,567.25" << QVariant(1234567.25);
+        QTest::newRow("grouped, no point") << "12,345" << QVariant(12345.0);
+        QTest::newRow("decimal comma") << "1,5" << QVariant(1.5);
+        QTest::newRow("full-width comma and point") << "1，234。5" << QVariant(1234.5);
+        QTest::newRow("parentheses") << "(1,200.50)" << QVariant(-1200.5);
+        QTest::newRow("minus, blanks") << " - 7 " << QVariant(-7.0);
+        QTest::newRow("empty") << "" << QVariant();
+        QTest::newRow("letters") << "12a" << QVariant();
+        QTest::newRow("two points") << "1.2.3" << QVariant();
+    }
+    void parseNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QVariant, value);
+        const std::optional<double> read = NumberFormat::parse(typed);
+        QCOMPARE(read.has_value(), value.isValid());
+        if (read)
+            QCOMPARE(*read, value.toDouble());
     }
     void formatDisplay()
     {

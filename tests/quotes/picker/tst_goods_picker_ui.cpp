@@ -95,7 +95,8 @@ private Q_SLOTS:
         QCOMPARE(f.link->picker()->objectName(), QStringLiteral("TfrmChooseGoodsForBill"));
         // nothing read before the first search; a double click there says so and accepts nothing
         QCOMPARE(f.link->picker()->grid()->recordSet()->rowCount(), 0);
-        Q_EMIT f.link->picker()->grid()->rowDoubleClicked(0);
+        QTableView* empty = f.link->picker()->grid()->view();
+        QTest::mouseDClick(empty->viewport(), Qt::LeftButton, {}, QPoint(40, 20));
         QCOMPARE(f.messages.lastText(), QStringLiteral("候选内容为空，请通过查询或新建商品后再试。"));
         QVERIFY(f.link->picker()->isVisible());
     }

@@ -15,10 +15,10 @@
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
 
+#include "kernel/ui/DateEdit.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -150,8 +150,8 @@ private Q_SLOTS:
                 captioned = captioned || (l->buddy() == editor && l->text() == c.editor.caption);
             QVERIFY2(captioned, qPrintable(c.editor.caption));
         }
-        auto* from = child<QDateEdit>(&form, QStringLiteral("edtQuoBDate"));
-        auto* to = child<QDateEdit>(&form, QStringLiteral("edtQuoEDate"));
+        auto* from = child<ui::DateEdit>(&form, QStringLiteral("edtQuoBDate"));
+        auto* to = child<ui::DateEdit>(&form, QStringLiteral("edtQuoEDate"));
         QCOMPARE(from->date(), QDate::currentDate().addDays(-30));
         QCOMPARE(to->date(), QDate::currentDate());
         QCOMPARE(form.status()->text(), QStringLiteral("记录总数："));

@@ -1,0 +1,279 @@
+#pragma once
+// What a journey may do: what a person does at the screen. Open a form from the navigation panel
+// or the menu, click a toolbar button, type into an editor, open a drop-down list and choose
+// from it with the mouse or the keys, click and double click a grid row, press keys. Outcomes
+// are read from the screen and from the account set through a connection of its own. Nothing
+// here calls a controller.
+
+#include "kernel/db/Database.h"
+#include "kernel/db/Schema.h"
+#include "kernel/grid/DataGrid.h"
+#include "kernel/ui/DateEdit.h"
+#include "tests/support/LoggedInApp.h"
+#include "tests/support/Screenshot.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolBox>
+#include <QToolButton>
+
+#include <memory>
+
+namespace lumeno::journey {
+
+// A step failed: QTest's checks return from the function they are in, so the helpers report
+// through this and the journey checks it after each step.
+#define JOURNEY_STEP(step)                                                                                                       \
+    do {                                                                                                                         \
+        const QString problem_ = (step);                                                                                         \
+        QVERIFY2(problem_.isEmpty(), qPrintable(problem_));                                                                      \
+    } while (false)
+
+class Journey {
+public:
+    explicit Journey(const std::function<void(db::Database&)>& fill = [](db::Database&) {}) : m_app(fill, QSize(1280, 820))
+    {
+        main()->show();
+        main()->activateWindow();
+        QTest::qWaitForWindowExposed(main());
+        settle();
+    }
+
+    shell::MainWindow* main() const { return m_app.main(); }
+    test::ScriptedMessages& messages() { return m_app.messages; }
+    // A connection of its own to the account set the program works on.
+    db::Database& db()
+    {
+        if (!m_db) {
+            m_db = std::make_unique<db::Database>(
+                db::ConnectionInfo::sqlite(m_app.home.defaultAccountSet()), &db::Schema::account());
+            m_db->open();
+        }
+        return *m_db;
+    }
+    QVariant scalar(const QString& sql, const QVariantList& values = {}) { return db().scalar(sql, values); }
+
+    // The page shown in the tabs, or the window a dialog or popup put in front.
+    QWidget* page() const { return main()->tabs() ? main()->tabs()->currentWidget() : nullptr; }
+    QWidget* front() const
+    {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            return modal;
+        return page();
+    }
+
+    template <typename W = QWidget> W* find(const QString& name, QWidget* in = nullptr) const
+    {
+        QWidget* scope = in ? in : front();
+        if (!scope)
+            return nullptr;
+        for (W* w : scope->findChildren<W*>(name))
+            if (w->isVisible())
+                return w;
+        return scope->findChild<W*>(name);
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // The group of the navigation panel opened, then its item clicked.
+    QString openFromNavigation(const QString& group, const QString& caption)
+    {
+        auto* panel = main()->findChild<QToolBox*>(QStringLiteral("rzgrpbrMain"));
+        if (!panel)
+            return QStringLiteral("no navigation panel");
+        for (QAbstractButton* b : panel->findChildren<QAbstractButton*>(QStringLiteral("qt_toolbox_toolboxbutton")))
+            if (b->text() == group && b->isVisible())
+                QTest::mouseClick(b, Qt::LeftButton);
+        settle();
+        for (int i = 0; i < panel->count(); ++i) {
+            auto* list = qobject_cast<QListWidget*>(panel->widget(i));
+            if (!list || panel->itemText(i) != group)
+                continue;
+            panel->setCurrentIndex(i); // the click above does this; offscreen button geometry may not
+            for (int r = 0; r < list->count(); ++r) {
+                QListWidgetItem* item = list->item(r);
+                if (item->text() != caption)
+                    continue;
+                list->scrollToItem(item);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+                settle();
+                return {};
+            }
+        }
+        return QStringLiteral("no item %1 in the group %2").arg(caption, group);
+    }
+
+    // A menu of the menu bar opened by its title, each submenu on the path opened in turn by
+    // a click, and the last item clicked.
+    QString openFromMenu(const QStringList& path)
+    {
+        QMenuBar* bar = main()->menuBar();
+        QMenu* menu = nullptr;
+        for (QAction* top : bar->actions())
+            if (top->text().remove(u'&') == path.value(0) && top->menu()) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+                menu = top->menu();
+            }
+        for (int i = 1; menu && i < path.size(); ++i) {
+            QMenu* open = menu;
+            if (!QTest::qWaitFor([open] { return open->isVisible(); }, 2000))
+                return QStringLiteral("the menu %1 did not open").arg(path.value(i - 1));
+            QAction* item = nullptr;
+            for (QAction* a : open->actions())
+                if (a->text().remove(u'&') == path.at(i))
+                    item = a;
+            if (!item) {
+                open->hide();
+                return QStringLiteral("no item %1 in the menu %2").arg(path.at(i), path.value(i - 1));
+            }
+            QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(item).center());
+            menu = item->menu();
+        }
+        settle();
+        return menu && path.size() > 1 ? QStringLiteral("%1 is a menu, not a command").arg(path.last()) : QString();
+    }
+
+    // A toolbar button of the page (or dialog) in front, by its object name.
+    QString click(const QString& actionName)
+    {
+        QWidget* scope = front();
+        if (!scope)
+            return QStringLiteral("nothing in front");
+        for (QToolBar* bar : scope->findChildren<QToolBar*>()) {
+            for (QAction* a : bar->actions()) {
+                if (a->objectName() != actionName || !bar->isVisible())
+                    continue;
+                QWidget* button = bar->widgetForAction(a);
+                if (!button || !button->isVisible())
+                    continue;
+                if (!a->isEnabled())
+                    return QStringLiteral("%1 is disabled").arg(a->text());
+                QTest::mouseClick(button, Qt::LeftButton);
+                settle();
+                return {};
+            }
+        }
+        if (auto* button = find<QAbstractButton>(actionName)) {
+            if (!button->isEnabled())
+                return QStringLiteral("%1 is disabled").arg(button->text());
+            QTest::mouseClick(button, Qt::LeftButton);
+            settle();
+            return {};
+        }
+        return QStringLiteral("no button %1").arg(actionName);
+    }
+
+    // Clicked into, everything there selected and replaced by what is typed.
+    QString type(const QString& editorName, const QString& text)
+    {
+        QWidget* w = find(editorName);
+        if (!w)
+            return QStringLiteral("no editor %1").arg(editorName);
+        QWidget* target = w;
+        if (auto* box = qobject_cast<QComboBox*>(w); box && box->lineEdit())
+            target = box->lineEdit();
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(8, target->height() / 2));
+        if (!target->hasFocus())
+            return QStringLiteral("%1 takes no focus").arg(editorName);
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_Delete);
+        QTest::keyClicks(target, text);
+        settle();
+        return {};
+    }
+
+    // The list of a combo box dropped down with the mouse (its arrow) and an entry clicked, or
+    // with Alt+Down and walked to with Down, taken with Enter.
+    QString choose(const QString& comboName, const QString& entry, bool byKeyboard = false)
+    {
+        auto* box = find<QComboBox>(comboName);
+        if (!box)
+            return QStringLiteral("no list %1").arg(comboName);
+        if (byKeyboard) {
+            QTest::mouseClick(box->lineEdit() ? static_cast<QWidget*>(box->lineEdit()) : box, Qt::LeftButton, {}, QPoint(6, 6));
+            QTest::keyClick(box->lineEdit() ? static_cast<QWidget*>(box->lineEdit()) : box, Qt::Key_Down, Qt::AltModifier);
+        } else {
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+        }
+        if (!QTest::qWaitFor([box] { return box->view()->isVisible(); }, 2000))
+            return QStringLiteral("the list %1 did not drop down").arg(comboName);
+        const int row = box->findText(entry);
+        if (row < 0) {
+            box->hidePopup();
+            return QStringLiteral("no entry %1 in %2 (it lists %3)").arg(entry, comboName, entries(box).join(u','));
+        }
+        QAbstractItemView* view = box->view();
+        if (byKeyboard) {
+            for (int steps = 0; steps < box->count() + 1 && view->currentIndex().row() != row; ++steps)
+                QTest::keyClick(view, view->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
+            QTest::keyClick(view, Qt::Key_Return);
+        } else {
+            view->scrollTo(box->model()->index(row, box->modelColumn()));
+            QTest::qWait(QApplication::doubleClickInterval() + 50); // a release this early belongs to the opening click
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(box->model()->index(row, 0)).center());
+        }
+        QTest::qWaitFor([box] { return !box->view()->isVisible(); }, 2000);
+        settle();
+        if (box->currentText() != entry)
+            return QStringLiteral("%1 shows \"%2\" after choosing \"%3\"").arg(comboName, box->currentText(), entry);
+        return {};
+    }
+
+    static QStringList entries(QComboBox* box)
+    {
+        QStringList all;
+        for (int i = 0; i < box->count(); ++i)
+            all << box->itemText(i);
+        return all;
+    }
+
+    // A key pressed where the focus is.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : front();
+        QTest::keyClick(at, key, modifiers);
+        settle();
+    }
+
+    QString clickRow(grid::DataGrid* grid, int row, bool twice = false)
+    {
+        if (!grid)
+            return QStringLiteral("no grid");
+        QTableView* view = grid->view();
+        int column = 0;
+        while (column < grid->columnCount() && !grid->isColumnVisible(column))
+            ++column;
+        const QRect cell = view->visualRect(view->model()->index(row, column));
+        if (!cell.isValid())
+            return QStringLiteral("row %1 is not shown").arg(row);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        if (twice)
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        settle();
+        return {};
+    }
+
+    void shoot(const QString& name) { test::screenshot(main(), name); }
+
+private:
+    test::LoggedInApp m_app;
+    std::unique_ptr<db::Database> m_db;
+};
+
+} // namespace lumeno::journey

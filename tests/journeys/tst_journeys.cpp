@@ -1,0 +1,163 @@
+// The program used as a clerk uses it: each journey opens its form from the navigation panel or
+// the menu and then only clicks and types — drop-down lists opened and chosen from with the
+// mouse and with the keys, dates typed, toolbar buttons clicked, keys pressed — and reads what
+// came of it from the screen and from the account set.
+
+#include "kernel/grid/DataGrid.h"
+#include "kernel/grid/GridModel.h"
+#include "tests/journeys/Journey.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+using namespace lumeno;
+using journey::Journey;
+
+namespace {
+
+void partnersAndGoods(db::Database& db)
+{
+    db.insert(QStringLiteral("TClient"), {{"ClientCode", "C01"}, {"ClientFlag", "客户"}, {"ClientName", "华东机电设备公司"}});
+    db.insert(QStringLiteral("TClient"), {{"ClientCode", "C02"}, {"ClientFlag", "客户"}, {"ClientName", "北方重工"}});
+    db.insert(QStringLiteral("TGoods"),
+        {{"GoodsCode", "G001"}, {"GoodsName", "变频电机"}, {"GoodsUnits", "台"}, {"GoodsQDPrice", 1200.5}});
+}
+
+} // namespace
+
+class TestJourneys : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // A purchase request typed in: two dictionaries chosen (one with the mouse, one with the
+    // keys), the required date typed as people write it, saved; then found again by a
+    // criterion chosen from its list and shown by View without clicking a row first.
+    void purchaseRequest()
+    {
+        Journey j;
+        JOURNEY_STEP(j.openFromNavigation(QStringLiteral("采购辅助"), QStringLiteral("物料申购")));
+        JOURNEY_STEP(j.click(QStringLiteral("btnNew")));
+        JOURNEY_STEP(j.choose(QStringLiteral("cbbSlType"), QStringLiteral("办公用品")));
+        JOURNEY_STEP(j.choose(QStringLiteral("cbbSlDept"), QStringLiteral("销售部"), true));
+        JOURNEY_STEP(j.type(QStringLiteral("edtSlRequiredDate"), QStringLiteral("2026/12/20")));
+        j.shoot(QStringLiteral("journey-purchase-request.png"));
+        JOURNEY_STEP(j.click(QStringLiteral("btnSave")));
+        QVERIFY2(j.messages().shown().isEmpty(), qPrintable(j.messages().lastText()));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT count(*) FROM TStockList")).toInt(), 1);
+        QCOMPARE(j.scalar(QStringLiteral("SELECT SlType FROM TStockList")).toString(), QStringLiteral("办公用品"));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT SlDept FROM TStockList")).toString(), QStringLiteral("销售部"));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT SlRequiredDate FROM TStockList")).toDate(), QDate(2026, 12, 20));
+        QCOMPARE(j.find<QLineEdit>(QStringLiteral("edtSlRequiredDate"))->text(), QStringLiteral("2026-12-20"));
+        const QString code = j.scalar(QStringLiteral("SELECT SlCode FROM TStockList")).toString();
+
+        JOURNEY_STEP(j.click(QStringLiteral("btnFind")));
+        QCOMPARE(j.page()->findChild<QWidget*>(QStringLiteral("frmSearchStockList")) != nullptr, true);
+        JOURNEY_STEP(j.choose(QStringLiteral("cbbSlDept"), QStringLiteral("采购部")));
+        JOURNEY_STEP(j.click(QStringLiteral("btnFind")));
+        auto* found = j.find<grid::DataGrid>(QStringLiteral("dbgrdhSearchStockList"));
+        QVERIFY(found);
+        QCOMPARE(found->model()->rowCount(), 0); // the criterion chosen counts
+        JOURNEY_STEP(j.choose(QStringLiteral("cbbSlDept"), QStringLiteral("销售部"), true));
+        JOURNEY_STEP(j.click(QStringLiteral("btnFind")));
+        QCOMPARE(found->model()->rowCount(), 1);
+        JOURNEY_STEP(j.click(QStringLiteral("btnView"))); // no row clicked: the first is current
+        QVERIFY(j.page()->findChild<QWidget*>(QStringLiteral("frmStockList")));
+        QCOMPARE(j.find<QLineEdit>(QStringLiteral("edtSlCode"))->text(), code);
+    }
+
+    // An income and expense registration typed in and saved, audited, closed, and at once
+    // reopened and deleted, all by the toolbar.
+    void incomeAndExpense()
+    {
+        Journey j(partnersAndGoods);
+        JOURNEY_STEP(j.openFromNavigation(QStringLiteral("财务辅助"), QStringLiteral("收支登记")));
+        JOURNEY_STEP(j.click(QStringLiteral("btnNew")));
+        JOURNEY_STEP(j.type(QStringLiteral("cbbPrComp"), QStringLiteral("北方重工")));
+        JOURNEY_STEP(j.choose(QStringLiteral("cbbPrType"), j.find<QComboBox>(QStringLiteral("cbbPrType"))->itemText(1), true));
+        JOURNEY_STEP(j.choose(QStringLiteral("cbbPrResponsiDept"), QStringLiteral("财务部")));
+        JOURNEY_STEP(j.type(QStringLiteral("edtPrSubmitDate"), QStringLiteral("2026-12-11")));
+        JOURNEY_STEP(j.click(QStringLiteral("btnSave")));
+        QVERIFY2(j.messages().shown().isEmpty(), qPrintable(j.messages().lastText()));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT PrResponsiDept FROM TPayAndRec")).toString(), QStringLiteral("财务部"));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT PrSubmitDate FROM TPayAndRec")).toDate(), QDate(2026, 12, 11));
+
+        JOURNEY_STEP(j.click(QStringLiteral("btnAudit")));
+        JOURNEY_STEP(j.click(QStringLiteral("btnLook"))); // 结案
+        QVERIFY(!j.scalar(QStringLiteral("SELECT PrClosedDate FROM TPayAndRec")).isNull());
+        JOURNEY_STEP(j.click(QStringLiteral("btnLook"))); // 反结, at once
+        QVERIFY2(j.messages().shown().isEmpty(), qPrintable(j.messages().lastText()));
+        QVERIFY(j.scalar(QStringLiteral("SELECT PrClosedDate FROM TPayAndRec")).isNull());
+        JOURNEY_STEP(j.click(QStringLiteral("btnAudit"))); // unaudited
+        j.messages().answer(MessageButton::Ok);
+        JOURNEY_STEP(j.click(QStringLiteral("btnDel")));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT count(*) FROM TPayAndRec")).toInt(), 0);
+    }
+
+    // Numbers shown by their formats and read as typed, with grouping.
+    void sampleAmounts()
+    {
+        Journey j(partnersAndGoods);
+        JOURNEY_STEP(j.openFromNavigation(QStringLiteral("样品管理"), QStringLiteral("样品业务")));
+        JOURNEY_STEP(j.click(QStringLiteral("btnNew")));
+        JOURNEY_STEP(j.choose(QStringLiteral("cbbSpType"), j.find<QComboBox>(QStringLiteral("cbbSpType"))->itemText(1)));
+        JOURNEY_STEP(j.type(QStringLiteral("cbbSpComp"), QStringLiteral("北方重工")));
+        JOURNEY_STEP(j.type(QStringLiteral("edtSpGoodsName"), QStringLiteral("试制样机")));
+        JOURNEY_STEP(j.type(QStringLiteral("edtSpRequiredDate"), QStringLiteral("20270105")));
+        JOURNEY_STEP(j.type(QStringLiteral("edtSpAmount"), QStringLiteral("1,200")));
+        JOURNEY_STEP(j.type(QStringLiteral("edtSpMoney"), QStringLiteral("161677.1")));
+        j.press(Qt::Key_Tab);
+        QCOMPARE(j.find<QDoubleSpinBox>(QStringLiteral("edtSpMoney"))->text(), QStringLiteral("161,677.10"));
+        QCOMPARE(j.find<QDoubleSpinBox>(QStringLiteral("edtSpAmount"))->text(), QStringLiteral("1,200"));
+        JOURNEY_STEP(j.click(QStringLiteral("btnSave")));
+        QVERIFY2(j.messages().shown().isEmpty(), qPrintable(j.messages().lastText()));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT SpAmount FROM TSample")).toDouble(), 1200.0);
+        QCOMPARE(j.scalar(QStringLiteral("SELECT SpMoney FROM TSample")).toDouble(), 161677.1);
+        QCOMPARE(j.scalar(QStringLiteral("SELECT SpRequiredDate FROM TSample")).toDate(), QDate(2027, 1, 5));
+        QCOMPARE(j.find<QDoubleSpinBox>(QStringLiteral("edtSpMoney"))->text(), QStringLiteral("161,677.10"));
+    }
+
+    // A quote's header filled by choosing from its lists and typing its dates, then saved.
+    void quoteHeader()
+    {
+        Journey j(partnersAndGoods);
+        JOURNEY_STEP(j.openFromNavigation(QStringLiteral("报价管理"), QStringLiteral("报价业务")));
+        JOURNEY_STEP(j.click(QStringLiteral("btnNew")));
+        JOURNEY_STEP(j.choose(QStringLiteral("cbbQuoType"), QStringLiteral("成套设备报价")));
+        JOURNEY_STEP(j.choose(QStringLiteral("cbbQuoOperation"), QStringLiteral("王芳"), true));
+        JOURNEY_STEP(j.choose(QStringLiteral("cbbQuoCoin"), QStringLiteral("美元")));
+        JOURNEY_STEP(j.type(QStringLiteral("edtQuoBDate"), QStringLiteral("2026-12-20")));
+        JOURNEY_STEP(j.type(QStringLiteral("edtQuoVDate"), QStringLiteral("2027.1.15")));
+        JOURNEY_STEP(j.type(QStringLiteral("cbbClientName"), QStringLiteral("华东机电")));
+        j.press(Qt::Key_Tab);
+        QCOMPARE(j.find<QComboBox>(QStringLiteral("cbbClientName"))->currentText(), QStringLiteral("华东机电设备公司"));
+        j.shoot(QStringLiteral("journey-quote-header.png"));
+        JOURNEY_STEP(j.click(QStringLiteral("btnSave")));
+        QVERIFY2(j.messages().shown().isEmpty(), qPrintable(j.messages().lastText()));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT count(*) FROM TQuo")).toInt(), 1);
+        QCOMPARE(j.scalar(QStringLiteral("SELECT QuoType FROM TQuo")).toString(), QStringLiteral("成套设备报价"));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT QuoOperation FROM TQuo")).toString(), QStringLiteral("王芳"));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT QuoCoin FROM TQuo")).toString(), QStringLiteral("美元"));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT ClientName FROM TQuo")).toString(), QStringLiteral("华东机电设备公司"));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT QuoBDate FROM TQuo")).toDate(), QDate(2026, 12, 20));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT QuoVDate FROM TQuo")).toDate(), QDate(2027, 1, 15));
+        QVERIFY(j.scalar(QStringLiteral("SELECT QuoEDate FROM TQuo")).isNull()); // left empty, stays empty
+    }
+
+    // The console's statement run by its toolbar letter, Alt+R.
+    void consoleRunsByItsLetter()
+    {
+        Journey j(partnersAndGoods);
+        JOURNEY_STEP(j.openFromMenu({QStringLiteral("系统配置"), QStringLiteral("系统配置"), QStringLiteral("后台管理")}));
+        auto* statement = j.find<QPlainTextEdit>(QStringLiteral("mmoSQL"));
+        QVERIFY(statement);
+        QTest::mouseClick(statement->viewport(), Qt::LeftButton);
+        QTest::keyClicks(statement->viewport(), QStringLiteral("SELECT ClientName FROM TClient ORDER BY ClientCode"));
+        j.press(Qt::Key_R, Qt::AltModifier);
+        auto* result = j.find<grid::DataGrid>(QStringLiteral("dbgrdhResult"));
+        QVERIFY(result);
+        QCOMPARE(result->model()->rowCount(), 2);
+    }
+};
+
+QTEST_MAIN(TestJourneys)
+#include "tst_journeys.moc"
