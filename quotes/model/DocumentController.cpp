@@ -5,6 +5,7 @@
 #include "kernel/db/Schema.h"
 #include "kernel/numbering/BillNumbering.h"
 #include "kernel/session/Messages.h"
+#include "quotes/buildup/model/EvaluationBound.h"
 
 #include <QHash>
 
@@ -480,6 +481,36 @@ QString DocumentController::failureText(const DbError& e, const QString& number)
         .arg(number);
 }
 
+void DocumentController::setLineFormula(const QString& formula)
+{
+    m_lineFormula = formula;
+    m_lineAssignments = LineAssignments::parse(formula);
+}
+
+bool DocumentController::lineFormulaRefused()
+{
+    if (m_lineAssignments.isValid())
+        return false;
+    m_messages.error(QStringLiteral("保存失败：%1表体计算公式“%2”不能使用：%3（请在网格风格的“计算公式”页修改）")
+                         .arg(m_kind.flag, m_lineFormula, m_lineAssignments.problem()));
+    return true;
+}
+
+void DocumentController::applyLineFormula(const QString& condition, const QVariantList& values)
+{
+    if (m_lineAssignments.isEmpty())
+        return;
+    // The statement writes its own rows: bounded in time, not read-only (see EvaluationBound).
+    buildup::EvaluationBound bound(m_db, QStringLiteral("TQuos"));
+    try {
+        m_db.exec(QStringLiteral("UPDATE TQuos SET ") + m_lineAssignments.setClause(m_db.engine()) + QStringLiteral(" WHERE ")
+                + condition,
+            values);
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("%1表体计算公式“%2”不能计算：%3").arg(m_kind.flag, m_lineFormula, bound.reason(e)));
+    }
+}
+
 bool DocumentController::save()
 {
     if (!m_editing || current() < 0)
@@ -503,6 +534,8 @@ bool DocumentController::save()
         m_messages.information(QString::fromUtf8(kUnknownPartner));
         return false;
     }
+    if (lineFormulaRefused())
+        return false;
     m_headers->setValue(row, QStringLiteral("BillClientCode"), clientCode);
     m_headers->setValue(row, QStringLiteral("QuoFlag"), m_kind.flag);
     zeroEmptyNumbers(*m_headers, row, numberFields(*m_headers));
@@ -523,17 +556,11 @@ bool DocumentController::save()
             m_headers->writeUpdates();
             writeLines(*m_items, number, 0);
             const QVariant firstNewItem = writePendingComponents(number);
-            if (!m_lineFormula.trimmed().isEmpty()) {
-                m_db.exec(
-                    QStringLiteral("UPDATE TQuos SET ") + m_lineFormula + QStringLiteral(" WHERE QuosACode = ? AND ItemID = 0"),
-                    {number});
-                // The components written with their items (identities only grow: those of this
-                // save are the largest the items of this document have).
-                if (firstNewItem.isValid())
-                    m_db.exec(QStringLiteral("UPDATE TQuos SET ") + m_lineFormula
-                            + QStringLiteral(" WHERE QuosACode = ? AND ItemID >= ?"),
-                        {number, firstNewItem});
-            }
+            applyLineFormula(QStringLiteral("QuosACode = ? AND ItemID = 0"), {number});
+            // The components written with their items (identities only grow: those of this
+            // save are the largest the items of this document have).
+            if (firstNewItem.isValid())
+                applyLineFormula(QStringLiteral("QuosACode = ? AND ItemID >= ?"), {number, firstNewItem});
             transaction.commit();
             ++m_quiet;
             m_headers->acceptWritten();
@@ -1134,14 +1161,14 @@ bool DocumentController::saveComponents()
     const QVariant item = currentItemId();
     const QString number = code();
     const int at = currentComponent();
+    if (lineFormulaRefused())
+        return false;
     try {
         Transaction transaction(m_db);
         writeLines(*m_components, number, item);
         // The formula is worked out row by row: the components of this item are the ones that
         // changed (the others were worked out when they were saved).
-        if (!m_lineFormula.trimmed().isEmpty())
-            m_db.exec(QStringLiteral("UPDATE TQuos SET ") + m_lineFormula + QStringLiteral(" WHERE QuosACode = ? AND ItemID = ?"),
-                {number, item});
+        applyLineFormula(QStringLiteral("QuosACode = ? AND ItemID = ?"), {number, item});
         transaction.commit();
         ++m_quiet;
         m_components->acceptWritten();

@@ -11,6 +11,7 @@
 #include "kernel/numbering/TkxRecNo.h"
 #include "kernel/session/Session.h"
 #include "quotes/model/DocumentKind.h"
+#include "quotes/model/LineAssignments.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -63,9 +64,10 @@ public:
     db::RecordSet& documentComponents() { return *m_documentComponents; }
     void prepareDocumentComponents();
     // The line formula (the component grid's formula) applied after the items or the
-    // components are saved; empty: none.
+    // components are saved; empty: none. Assignments to the row's number columns (see
+    // LineAssignments); one the grammar refuses fails each Save before anything is written.
     QString lineFormula() const { return m_lineFormula; }
-    void setLineFormula(const QString& formula) { m_lineFormula = formula; }
+    void setLineFormula(const QString& formula);
 
     // FormShow: the documents of the kind, newest first (the operator's own unless he may see
     // all). With `code`, just that document (View from a search).
@@ -186,6 +188,11 @@ private:
     QVariant writePendingComponents(const QString& code);
     bool moveLine(db::RecordSet& lines, db::CurrentRecord& current, int delta);
     QString failureText(const db::DbError& e, const QString& code) const;
+    // A line formula refused by its grammar: said as a failed Save; true when refused.
+    bool lineFormulaRefused();
+    // The line formula over the rows of the condition, inside the caller's transaction and
+    // bounded in time; throws DbError naming the formula.
+    void applyLineFormula(const QString& condition, const QVariantList& values);
     void copyLines(const QString& from, const QString& to, const QVariant& fromParent, const QVariant& toParent);
     // Empty numbers of a row's base columns become 0, as the editor's number fields store them.
     // A field of a row; empty without a row or for a field the rows lack.
@@ -207,6 +214,7 @@ private:
     db::CurrentRecord m_currentComponent;
     numbering::TkxRecNo m_recNo;
     QString m_lineFormula;
+    LineAssignments m_lineAssignments;
     std::function<void()> m_componentsSaved;
     QList<std::function<bool()>> m_sheetsEditing;
     // Components of unsaved items, by the item's row (followed through sorts; gone with the row).

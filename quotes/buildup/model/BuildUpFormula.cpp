@@ -171,8 +171,7 @@ struct LineFormula::Node {
     enum Kind { Number, Name, Negate, Binary, Compare, Logic, Not, Case, Function, Cast };
     Kind kind = Number;
     bool condition = false; // a comparison or a join of them: no number
-    QString text; // the number as validated, the operator, the function
-    RowName name;
+    QString text; // the number as validated, the name as written in the statement, the operator, the function
     int digits = -1; // ROUND's second argument
     QList<std::shared_ptr<const Node>> parts; // CASE: when, then, when, then, ..., [else]
     bool hasElse = false;
@@ -187,9 +186,6 @@ constexpr int kMaxDepth = 64;
 constexpr int kMaxHeight = 200; // SQLite refuses expressions deeper than 1000
 constexpr int kMaxArguments = 20; // SQLite's functions take at most 127
 constexpr qsizetype kMaxLength = 4000;
-
-const QString kAllowed = QStringLiteral("行公式只能使用本行的金额和费率（pc1…pc11、pp2…pp11）、数字、+ - * /、比较、"
-                                        "CASE WHEN、IIF 和函数 ROUND、ABS、MIN、MAX、COALESCE、CAST");
 
 struct Lexeme {
     enum Kind { End, Number, Word, Symbol, Bad }; // Bad: the refusal, told when the parser gets there
@@ -300,7 +296,7 @@ bool isWord(const Lexeme& l, const char* word)
 
 class Parser {
 public:
-    explicit Parser(const QString& text) : m_lexemes(lex(text)) { }
+    Parser(const QString& text, const LineFormula::Names& names) : m_lexemes(lex(text)), m_names(names) { }
 
     NodePtr formula()
     {
@@ -357,7 +353,7 @@ private:
             static const QStringList queries = {QStringLiteral("select"), QStringLiteral("with"), QStringLiteral("from"),
                 QStringLiteral("table"), QStringLiteral("values"), QStringLiteral("union")};
             if (queries.contains(l.text.toLower()))
-                throw Refusal{l.at, QStringLiteral("公式只能引用本行的金额和费率，不能含有查询（%1）").arg(l.text)};
+                throw Refusal{l.at, QStringLiteral("公式只能引用%1，不能含有查询（%2）").arg(m_names.scope, l.text)};
         }
         if (wanted.isEmpty())
             throw Refusal{l.at, QStringLiteral("此处不能是“%1”").arg(l.text)};
@@ -397,7 +393,7 @@ private:
     NodePtr wantCondition(NodePtr n, qsizetype at)
     {
         if (!n->condition)
-            throw Refusal{at, QStringLiteral("此处应为条件（比较，例如 pc1 > 0），而不是数值")};
+            throw Refusal{at, QStringLiteral("此处应为条件（比较，例如 %1 > 0），而不是数值").arg(m_names.example)};
         return n;
     }
     NodePtr make(LineFormula::Node n)
@@ -567,11 +563,11 @@ private:
             return caseExpression();
         const bool call = m_lexemes[m_next + 1].text == u"(";
         if (!call) {
-            if (const auto name = rowName(l.text)) {
+            if (auto column = m_names.column(l.text)) {
                 take();
                 LineFormula::Node n;
                 n.kind = Kind::Name;
-                n.name = *name;
+                n.text = std::move(*column);
                 return make(std::move(n));
             }
         } else {
@@ -635,13 +631,13 @@ private:
                 n.parts = *it == u"ABS" ? arguments(l, 1, 1) : arguments(l, 2, kMaxArguments);
                 return make(std::move(n));
             }
-            throw Refusal{l.at, QStringLiteral("公式中不能使用“%1”：%2").arg(l.text, kAllowed)};
+            throw Refusal{l.at, QStringLiteral("公式中不能使用“%1”：%2").arg(l.text, m_names.allowed)};
         }
         static const QStringList queries = {QStringLiteral("select"), QStringLiteral("with"), QStringLiteral("from"),
             QStringLiteral("table"), QStringLiteral("values"), QStringLiteral("union")};
         if (queries.contains(word))
             unexpected(l);
-        throw Refusal{l.at, QStringLiteral("公式中不能使用“%1”：%2").arg(l.text, kAllowed)};
+        throw Refusal{l.at, QStringLiteral("公式中不能使用“%1”：%2").arg(l.text, m_names.allowed)};
     }
     NodePtr caseExpression()
     {
@@ -667,6 +663,7 @@ private:
     }
 
     QList<Lexeme> m_lexemes;
+    const LineFormula::Names& m_names;
     qsizetype m_next = 0;
     int m_depth = 0;
 };
@@ -687,7 +684,7 @@ void writeSql(const LineFormula::Node& n, db::Engine engine, QString& out)
         out += n.text; // digits, a point and an exponent, as the lexer let them through
         return;
     case Kind::Name:
-        out += (n.name.rate ? QStringLiteral("pp%1") : QStringLiteral("pc%1")).arg(n.name.line);
+        out += n.text; // as the names gave it, never as typed
         return;
     case Kind::Negate:
         out += QStringLiteral("(-");
@@ -752,15 +749,36 @@ void writeSql(const LineFormula::Node& n, db::Engine engine, QString& out)
 
 void collectNames(const LineFormula::Node& n, QList<RowName>& out)
 {
-    if (n.kind == LineFormula::Node::Name && !out.contains(n.name))
-        out << n.name;
+    if (n.kind == LineFormula::Node::Name) {
+        if (const auto name = rowName(n.text); name && !out.contains(*name))
+            out << *name;
+    }
     for (const NodePtr& p : n.parts)
         collectNames(*p, out);
 }
 
 } // namespace
 
+const LineFormula::Names& LineFormula::buildUpNames()
+{
+    static const Names names{[](const QString& identifier) -> std::optional<QString> {
+                                 const auto name = rowName(identifier);
+                                 if (!name)
+                                     return std::nullopt;
+                                 return (name->rate ? QStringLiteral("pp%1") : QStringLiteral("pc%1")).arg(name->line);
+                             },
+        QStringLiteral("行公式只能使用本行的金额和费率（pc1…pc11、pp2…pp11）、数字、+ - * /、比较、"
+                       "CASE WHEN、IIF 和函数 ROUND、ABS、MIN、MAX、COALESCE、CAST"),
+        QStringLiteral("本行的金额和费率"), QStringLiteral("pc1")};
+    return names;
+}
+
 LineFormula LineFormula::parse(const QString& text)
+{
+    return parse(text, buildUpNames());
+}
+
+LineFormula LineFormula::parse(const QString& text, const Names& names)
 {
     LineFormula f;
     f.m_text = text;
@@ -769,11 +787,12 @@ LineFormula LineFormula::parse(const QString& text)
             throw Refusal{kMaxLength, QStringLiteral("公式过长（最多%1个字符）").arg(kMaxLength)};
         if (text.trimmed().isEmpty())
             throw Refusal{0, QStringLiteral("公式为空")};
-        Parser parser(text);
+        Parser parser(text, names);
         f.m_root = parser.formula();
     } catch (const Refusal& r) {
         f.m_root.reset();
         f.m_position = r.at;
+        f.m_reason = r.reason;
         f.m_problem = r.at > 0 ? QStringLiteral("第%1个字符起：%2").arg(r.at + 1).arg(r.reason) : r.reason;
     }
     return f;

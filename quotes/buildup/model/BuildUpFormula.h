@@ -68,20 +68,35 @@ QList<Token> tokenize(const QString& formula);
 // Keywords, function and row names in any case. The result must be a number. Anything else is
 // refused with the place it starts at; the statement is written from the tree, every name and
 // number placed by the program.
+// The same grammar serves other expressions over one row with another set of names (Names).
 class LineFormula {
 public:
+    // The names an expression may use: how a name of the text is written in the statement
+    // (nothing: it is none of them), and the words of the refusals that tell what may be used.
+    struct Names {
+        std::function<std::optional<QString>(const QString& identifier)> column;
+        QString allowed; // what may be used, for an unknown word
+        QString scope; // what a name may refer to, for a query ("本行的金额和费率")
+        QString example; // a name for the example of a condition ("pc1")
+    };
+    // The build-up's names: pc1 ... pc11 and pp2 ... pp11 (see rowName).
+    static const Names& buildUpNames();
+
     static LineFormula parse(const QString& text);
+    static LineFormula parse(const QString& text, const Names& names);
 
     bool isValid() const { return m_problem.isEmpty(); }
     // Why it was refused, with the place ("第12个字符起：..."); empty when valid.
     QString problem() const { return m_problem; }
+    // Why it was refused, without the place; empty when valid.
+    QString reason() const { return m_reason; }
     // Where the refusal starts (0-based, in the text as given); -1 when valid.
     qsizetype position() const { return m_position; }
     const QString& text() const { return m_text; }
     // The expression for the engine, with the row's values named pc1 ... pc11 and pp2 ... pp11
     // (the columns of the row the calculator makes); empty when invalid.
     QString sql(db::Engine engine) const;
-    // The row names used, each once, in the order of first use.
+    // The build-up's row names used, each once, in the order of first use.
     QList<RowName> names() const;
 
     struct Node;
@@ -89,6 +104,7 @@ public:
 private:
     QString m_text;
     QString m_problem;
+    QString m_reason;
     qsizetype m_position = -1;
     std::shared_ptr<const Node> m_root;
 };

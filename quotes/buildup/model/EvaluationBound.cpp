@@ -18,6 +18,7 @@ struct EvaluationBound::State {
     QDeadlineTimer deadline;
     bool interrupted = false;
     QString denied; // what the authorizer refused, in words
+    QByteArray updatedTable; // set: the one table the statement may read and update
 };
 
 namespace {
@@ -48,18 +49,27 @@ int progress(void* context)
 int authorize(void* context, int action, const char* a, const char* b, const char*, const char*)
 {
     auto* state = static_cast<EvaluationBound::State*>(context);
+    const bool updating = !state->updatedTable.isEmpty();
+    const bool ownTable = updating && a && qstricmp(a, state->updatedTable.constData()) == 0;
     switch (action) {
     case SQLITE_SELECT:
-    case SQLITE_READ:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
+    case SQLITE_READ:
+        if (!updating || ownTable)
+            return SQLITE_OK;
+        state->denied = QStringLiteral("读取表 %1").arg(QString::fromUtf8(a ? a : ""));
+        return SQLITE_DENY;
     case SQLITE_FUNCTION: // the name comes second
         if (b && qstrnicmp(b, "load_extension", 15) != 0)
             return SQLITE_OK;
         state->denied = QStringLiteral("load_extension");
         return SQLITE_DENY;
-    case SQLITE_INSERT:
     case SQLITE_UPDATE:
+        if (ownTable)
+            return SQLITE_OK;
+        [[fallthrough]];
+    case SQLITE_INSERT:
     case SQLITE_DELETE:
         state->denied = QStringLiteral("修改表 %1").arg(QString::fromUtf8(a ? a : ""));
         return SQLITE_DENY;
@@ -113,6 +123,32 @@ EvaluationBound::EvaluationBound(Database& db) : m_db(db), m_state(std::make_uni
     ++t_depth;
 }
 
+EvaluationBound::EvaluationBound(Database& db, const QString& updatedTable) : m_db(db), m_state(std::make_unique<State>())
+{
+    if (t_depth > 0)
+        return;
+    m_state->deadline = QDeadlineTimer(g_limitMs.load());
+    if (db.engine() == Engine::PostgreSQL) {
+        // A savepoint would take the update back with it; the setting is the transaction's own
+        // (LOCAL) and put back at the end, so that the rest of the caller's transaction keeps
+        // the timeout it had.
+        if (!db.inTransaction())
+            throw DbError(QStringLiteral("更新表 %1 的公式只能在事务中计算").arg(updatedTable));
+        m_timeout = db.scalar(QStringLiteral("SELECT current_setting('statement_timeout')")).toString();
+        db.exec(QStringLiteral("SELECT set_config('statement_timeout', ?, true)"), {QString::number(g_limitMs.load())});
+        m_restoreTimeout = true;
+    } else {
+        m_state->updatedTable = updatedTable.toUtf8();
+        m_state->handle = sqliteHandle(db);
+        if (m_state->handle) {
+            sqlite3_progress_handler(m_state->handle, 1000, progress, m_state.get());
+            sqlite3_set_authorizer(m_state->handle, authorize, m_state.get());
+        }
+    }
+    m_active = true;
+    ++t_depth;
+}
+
 EvaluationBound::~EvaluationBound()
 {
     if (!m_active)
@@ -128,6 +164,13 @@ EvaluationBound::~EvaluationBound()
             m_db.exec(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
         } catch (const DbError&) {
             // the connection broke: the transaction is gone with it and says so at its next statement
+        }
+    }
+    if (m_restoreTimeout) {
+        try {
+            m_db.exec(QStringLiteral("SELECT set_config('statement_timeout', ?, true)"), {m_timeout});
+        } catch (const DbError&) {
+            // the statement failed and took the transaction with it: its rollback puts the setting back
         }
     }
     m_transaction.reset();
@@ -148,6 +191,9 @@ QString EvaluationBound::reason(const DbError& failure) const
     const bool pg = m_db.engine() == Engine::PostgreSQL;
     if (m_state->interrupted || (pg && words.contains(QLatin1String("statement timeout"))))
         return QStringLiteral("计算超过%1秒仍未完成，已被中止（公式可能含有递归或过大的查询）").arg(limitText());
+    if (!m_state->denied.isEmpty() && !m_state->updatedTable.isEmpty())
+        return QStringLiteral("公式只能读写表 %1 的本行，不能执行“%2”")
+            .arg(QString::fromUtf8(m_state->updatedTable), m_state->denied);
     if (!m_state->denied.isEmpty())
         return QStringLiteral("公式只能读取数据，不能执行“%1”").arg(m_state->denied);
     if (pg && words.contains(QLatin1String("read-only transaction")))

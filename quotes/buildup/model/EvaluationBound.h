@@ -2,7 +2,8 @@
 // The fence around one evaluation of stored formulas: a time limit that ends a runaway
 // statement (a recursive price formula, a sleep) with a message, and read-only access, so that
 // a price formula, free SQL for those who may change the settings, can read but never change
-// the account set, its settings or what the connection reaches.
+// the account set, its settings or what the connection reaches. A formula whose job is to
+// write its own row (the items' line formula) gets the time limit and its one table.
 
 #include <QElapsedTimer>
 #include <QString>
@@ -27,6 +28,14 @@ public:
     // ATTACH, pragmas, transactions and load_extension while the statement is prepared.
     // A bound inside another does nothing of its own.
     explicit EvaluationBound(db::Database& db);
+    // For a statement that writes rows of `updatedTable` from expressions over each row (the
+    // line formula of the quote items): the same time limit, but no read-only rule and nothing
+    // rolled back, since the writing is the statement's job; it runs inside the caller's
+    // transaction (DbError when none is open on PostgreSQL), which keeps or drops what it wrote.
+    // PostgreSQL: the statement timeout set for that transaction and put back when the bound
+    // ends. SQLite: the progress handler, and an authorizer that lets the statement read and
+    // update that table and nothing else (no other table, not even through a trigger).
+    EvaluationBound(db::Database& db, const QString& updatedTable);
     ~EvaluationBound();
     EvaluationBound(const EvaluationBound&) = delete;
     EvaluationBound& operator=(const EvaluationBound&) = delete;
@@ -47,6 +56,8 @@ private:
     db::Database& m_db;
     bool m_active = false;
     bool m_savepoint = false;
+    bool m_restoreTimeout = false;
+    QString m_timeout; // PostgreSQL's statement timeout before an updating bound
     std::unique_ptr<db::Transaction> m_transaction;
     std::unique_ptr<State> m_state;
 };

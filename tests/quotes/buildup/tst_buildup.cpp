@@ -448,6 +448,71 @@ private Q_SLOTS:
         f.db.exec(QStringLiteral("INSERT INTO TQuo (QuoFlag, QuoACode) VALUES ('报价单', 'BJ-after')")); // still writable
     }
 
+    // A bound for a statement that writes its own table (the items' line formula): the time
+    // limit stops it on both engines, what it wrote stays in the caller's transaction (no
+    // savepoint takes it back) and the server's timeout is put back; on SQLite the authorizer
+    // also keeps it to that one table. The server has no such fence: there the grammar is it.
+    void updatingBound_data()
+    {
+        QTest::addColumn<QString>("statement"); // one parameter: the item's identity
+        QTest::addColumn<QString>("reason"); // empty: it runs and what it wrote is kept
+        QTest::addColumn<QString>("reasonOnPostgres");
+        const QString stopped = QStringLiteral("已被中止");
+        QTest::newRow("own row") << QStringLiteral("UPDATE TQuos SET QuosMoney = 12345 WHERE QuosItemID = ?") << QString()
+                                 << QString();
+        QTest::newRow("recursion") << QStringLiteral("UPDATE TQuos SET QuosMoney = (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                                                     "SELECT x+1 FROM c) SELECT max(x) FROM c) WHERE QuosItemID = ?")
+                                   << stopped << stopped;
+        QTest::newRow("another table read") << QStringLiteral(
+            "UPDATE TQuos SET QuosMoney = (SELECT count(*) FROM DicOperator) WHERE QuosItemID = ?")
+                                            << QStringLiteral("读取表 DicOperator") << QString();
+        QTest::newRow("another table written") << QStringLiteral("UPDATE TQuo SET QuoTitle = 'x' WHERE QuoACode IN "
+                                                                 "(SELECT QuosACode FROM TQuos WHERE QuosItemID = ?)")
+                                               << QStringLiteral("修改表 TQuo") << QString();
+    }
+    void updatingBound()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, reason);
+        QFETCH(QString, reasonOnPostgres);
+        const bool pg = test::TestDatabase::onPostgres();
+        const QString expected = pg ? reasonOnPostgres : reason;
+        Fixture f;
+        const auto limit = EvaluationBound::limit();
+        EvaluationBound::setLimit(std::chrono::milliseconds(400));
+        QElapsedTimer clock;
+        clock.start();
+        QString text;
+        {
+            db::Transaction transaction(f.db);
+            {
+                EvaluationBound bound(f.db, QStringLiteral("TQuos"));
+                try {
+                    f.db.exec(statement, {f.item});
+                } catch (const db::DbError& e) {
+                    text = bound.reason(e);
+                    QVERIFY(bound.stopped(e));
+                }
+            }
+            if (text.isEmpty()) {
+                if (pg)
+                    QCOMPARE(f.db.scalar(QStringLiteral("SELECT current_setting('statement_timeout')")).toString(), u"0");
+                transaction.commit();
+            }
+        }
+        EvaluationBound::setLimit(limit);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(expected.isEmpty() ? text.isEmpty() : text.contains(expected), qPrintable(text));
+        if (statement.contains(u"12345"))
+            QCOMPARE(
+                f.db.scalar(QStringLiteral("SELECT QuosMoney FROM TQuos WHERE QuosItemID = ?"), {f.item}).toDouble(), 12345.0);
+        // the connection writes as before: no authorizer, no timeout left behind
+        f.db.exec(QStringLiteral("INSERT INTO TQuo (QuoFlag, QuoACode) VALUES ('报价单', 'BJ-after')"));
+        QCOMPARE(f.db.scalar(QStringLiteral("SELECT count(*) FROM DicOperator")).toInt() > 0, true);
+        if (pg)
+            QCOMPARE(f.db.scalar(QStringLiteral("SELECT current_setting('statement_timeout')")).toString(), u"0");
+    }
+
     // The grammar keeps what the formulas did: the seeded lines, CASE, IIF, comparisons and the
     // short list of functions give the same numbers on both engines. Line (6) over (5) = 1600,
     // pp6 = 0.01.

@@ -119,6 +119,156 @@ private Q_SLOTS:
         QCOMPARE(f.count("SELECT count(*) FROM TQuos"), 3);
     }
 
+    // The line formula is parsed, and the statement written from it, on both engines: the
+    // seeded one and others of the grammar give the item (10.5 x 2) and a component (5 x 3)
+    // their numbers; column names in any case; a blank formula applies nothing.
+    void lineFormulaComputes_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<double>("item");
+        QTest::addColumn<double>("component");
+        QTest::newRow("seeded") << grid::GetGridFormula(Fixture().t.db(), 16) << QStringLiteral("QuosMoney") << 21.0 << 15.0;
+        QTest::newRow("two columns, any case")
+            << QStringLiteral("quosmoney = QUOSPRICE * quosnumber,\n  QuosCost = ROUND(QuosPrice / 4, 2)")
+            << QStringLiteral("QuosCost") << 2.63 << 1.25;
+        QTest::newRow("condition") << QStringLiteral("QuosTax = CASE WHEN QuosNumber > 2 THEN QuosPrice ELSE -QuosPrice END")
+                                   << QStringLiteral("QuosTax") << -10.5 << 5.0;
+        QTest::newRow("old values on the right")
+            << QStringLiteral("QuosPrice = QuosPrice * 2, QuosMoney = IIF(QuosPrice > 0, QuosPrice * QuosNumber, 0)")
+            << QStringLiteral("QuosMoney") << 21.0 << 15.0;
+        QTest::newRow("blank: nothing applied") << QStringLiteral(" \n ") << QStringLiteral("QuosMoney") << 0.0 << 0.0;
+    }
+    void lineFormulaComputes()
+    {
+        QFETCH(QString, formula);
+        QFETCH(QString, column);
+        QFETCH(double, item);
+        QFETCH(double, component);
+        Fixture f;
+        Editor e(f.t.db());
+        e.c->setLineFormula(formula);
+        const QString number = e.newQuote({10.5});
+        QVERIFY2(!number.isEmpty(), qPrintable(e.messages.lastText()));
+        e.c->setCurrentItem(0);
+        QVERIFY(e.c->newComponent());
+        e.c->components().setValue(e.c->currentComponent(), QStringLiteral("QuosPrice"), 5);
+        e.c->components().setValue(e.c->currentComponent(), QStringLiteral("QuosNumber"), 3);
+        QVERIFY2(e.c->saveComponents(), qPrintable(e.messages.lastText()));
+        const QString read = QStringLiteral("SELECT COALESCE(%1, 0) FROM TQuos WHERE QuosACode = ? AND ").arg(column);
+        QCOMPARE(f.t.db().scalar(read + QStringLiteral("ItemID = 0"), {number}).toDouble(), item);
+        QCOMPARE(f.t.db().scalar(read + QStringLiteral("ItemID > 0"), {number}).toDouble(), component);
+    }
+
+    // Texts that are no list of assignments to the row's number columns are refused by the
+    // grammar with their place before anything runs: Save of the document and of the
+    // components write nothing and keep the typing, and nothing the text would read is shown.
+    void lineFormulaRefusals_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("at"); // where the refusal starts: its first occurrence
+        QTest::addColumn<QString>("reason");
+        const QString quote = QStringLiteral("引号");
+        const QString kept = QStringLiteral("由程序维护");
+        QTest::newRow("sub-select") << QStringLiteral("QuosMoney = (SELECT OperatorPassWord FROM DicOperator)")
+                                    << QStringLiteral("SELECT") << QStringLiteral("查询");
+        QTest::newRow("sub-select in a second assignment")
+            << QStringLiteral("QuosMoney = 1, QuosCost = COALESCE((select max(OperatorPassWord) from DicOperator), 0)")
+            << QStringLiteral("select") << QStringLiteral("查询");
+        QTest::newRow("second statement") << QStringLiteral("QuosMoney = QuosPrice; DELETE FROM TQuo") << QStringLiteral(";")
+                                          << QStringLiteral("“;”");
+        QTest::newRow("line comment") << QStringLiteral("QuosMoney = QuosPrice -- , QuosCost = 1") << QStringLiteral("--")
+                                      << QStringLiteral("注释");
+        QTest::newRow("block comment") << QStringLiteral("QuosMoney = QuosPrice /*, QuosACode = 'x' */") << QStringLiteral("/*")
+                                       << QStringLiteral("注释");
+        QTest::newRow("bracket quote") << QStringLiteral("QuosMoney = QuosPrice + [']") << QStringLiteral("[") << quote;
+        QTest::newRow("backtick quote") << QStringLiteral("QuosMoney = `'` + 1, QuosCost = (SELECT 1)") << QStringLiteral("`")
+                                        << quote;
+        QTest::newRow("dollar quote") << QStringLiteral("QuosMoney = $$'$$, QuosCost = QuosPrice") << QStringLiteral("$")
+                                      << quote;
+        QTest::newRow("comma in a quote") << QStringLiteral("QuosMoney = 1 + ', QuosACode = 1'") << QStringLiteral("'") << quote;
+        QTest::newRow("comma in an open bracket")
+            << QStringLiteral("QuosMoney = (1, QuosACode = 2") << QStringLiteral(",") << QStringLiteral("“)”");
+        QTest::newRow("document number") << QStringLiteral("QuosMoney = 1, QuosACode = 'BJ-0001'") << QStringLiteral("QuosACode")
+                                         << kept;
+        QTest::newRow("parent item") << QStringLiteral("ItemID = 0") << QStringLiteral("ItemID") << kept;
+        QTest::newRow("identity") << QStringLiteral("quositemid = QuosItemID + 1") << QStringLiteral("quositemid") << kept;
+        QTest::newRow("position") << QStringLiteral("QuosShowID = 1") << QStringLiteral("QuosShowID") << kept;
+        QTest::newRow("text column") << QStringLiteral("QuosText01 = QuosPrice") << QStringLiteral("QuosText01")
+                                     << QStringLiteral("不是数值列");
+        QTest::newRow("text column read") << QStringLiteral("QuosMoney = QuosText01") << QStringLiteral("QuosText01")
+                                          << QStringLiteral("“QuosText01”");
+        QTest::newRow("unknown column") << QStringLiteral("NoSuchColumn = 1") << QStringLiteral("NoSuchColumn")
+                                        << QStringLiteral("没有列“NoSuchColumn”");
+        QTest::newRow("unknown name") << QStringLiteral("QuosMoney = NoSuchColumn") << QStringLiteral("NoSuchColumn")
+                                      << QStringLiteral("“NoSuchColumn”");
+        QTest::newRow("other table's column") << QStringLiteral("QuosMoney = DicOperator.OperatorPassWord")
+                                              << QStringLiteral("DicOperator") << QStringLiteral("“DicOperator”");
+        QTest::newRow("function outside the list")
+            << QStringLiteral("QuosMoney = random()") << QStringLiteral("random") << QStringLiteral("“random”");
+        QTest::newRow("server function") << QStringLiteral("QuosMoney = QuosPrice + pg_sleep(10)") << QStringLiteral("pg_sleep")
+                                         << QStringLiteral("“pg_sleep”");
+        QTest::newRow("twice") << QStringLiteral("QuosMoney = 1, quosmoney = 2") << QStringLiteral("quosmoney")
+                               << QStringLiteral("赋过值");
+        QTest::newRow("no equals") << QStringLiteral("QuosMoney QuosPrice") << QStringLiteral("QuosPrice")
+                                   << QStringLiteral("“=”");
+        QTest::newRow("a comparison for =") << QStringLiteral("QuosMoney == 1") << QStringLiteral("==") << QStringLiteral("“=”");
+        QTest::newRow("trailing comma") << QStringLiteral("QuosMoney = 1, ") << QStringLiteral(",") << QStringLiteral("缺少赋值");
+        QTest::newRow("condition for a number")
+            << QStringLiteral("QuosMoney = QuosPrice > 0") << QStringLiteral(" QuosPrice >") << QStringLiteral("必须是数值");
+    }
+    void lineFormulaRefusals()
+    {
+        QFETCH(QString, formula);
+        QFETCH(QString, at);
+        QFETCH(QString, reason);
+        Fixture f;
+        const QString secret = QStringLiteral("SECRET-HASH-7f3a");
+        f.t.db().exec(QStringLiteral("UPDATE DicOperator SET OperatorPassWord = ?"), {secret});
+        Editor e(f.t.db());
+        const QString number = e.newQuote({10.5});
+        QVERIFY(!number.isEmpty());
+        e.c->setLineFormula(formula);
+        auto message = [&] {
+            const QString text = e.messages.lastText();
+            QVERIFY2(text.startsWith(QStringLiteral("保存失败：")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("第%1个字符起").arg(formula.indexOf(at) + 1)), qPrintable(text));
+            QVERIFY2(text.contains(reason), qPrintable(text));
+            QVERIFY2(!text.contains(secret), qPrintable(text));
+        };
+        auto stored = [&] {
+            return f.t.db()
+                .scalar(QStringLiteral("SELECT (SELECT QuoTitle FROM TQuo) || ':' || (SELECT count(*) FROM TQuos) || ':' "
+                                       "|| (SELECT CAST(sum(QuosPrice) * 10 AS INTEGER) FROM TQuos)"))
+                .toString();
+        };
+        const QString before = stored();
+        QCOMPARE(before, QStringLiteral("报价:1:105"));
+
+        // the document: header, a changed item and a new one
+        QVERIFY(e.c->edit());
+        e.c->setValue(QStringLiteral("QuoTitle"), QStringLiteral("改过"));
+        e.c->items().setValue(0, QStringLiteral("QuosPrice"), 99);
+        e.c->items().setValue(e.c->addRow(), QStringLiteral("QuosPrice"), 7);
+        QVERIFY(!e.c->save());
+        message();
+        QCOMPARE(stored(), before);
+        QVERIFY(e.c->isEditing());
+        QCOMPARE(e.c->value(QStringLiteral("QuoTitle")).toString(), QStringLiteral("改过"));
+        QCOMPARE(e.c->items().recordCount(), 2);
+        e.c->cancel();
+
+        // the components of the item
+        e.c->setCurrentItem(0);
+        QVERIFY(e.c->newComponent());
+        e.c->components().setValue(e.c->currentComponent(), QStringLiteral("QuosPrice"), 5);
+        QVERIFY(!e.c->saveComponents());
+        message();
+        QCOMPARE(stored(), before);
+        QVERIFY(e.c->isEditingComponents());
+        QCOMPARE(e.c->components().recordCount(), 1);
+    }
+
     void requiredFieldsAndThePartner()
     {
         Fixture f;
