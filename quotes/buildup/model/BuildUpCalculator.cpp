@@ -299,10 +299,12 @@ std::array<QVariant, kLines + 1> Calculator::evaluateChain(int mask, const RowVa
             if (!(mask & (1 << n)))
                 continue;
             chain->formulas[n] = m_lineFormulas[n];
-            // the expression written from the formula's tree, never the stored text
+            // the expression written from the formula's tree, never the stored text; a line
+            // without a value (a CASE without ELSE) counts as 0 for the lines after it, as it
+            // does when it is stored and when the lines are evaluated one by one
             const QString expression = parsedLine(m_lineFormulas[n]).sql(m_db.engine());
             QStringList columns = names;
-            columns[n - 1] = u'(' + expression + QStringLiteral(") AS pc%1").arg(n);
+            columns[n - 1] = QStringLiteral("COALESCE(") + expression + QStringLiteral(", 0) AS pc%1").arg(n);
             sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + sql
                 + QStringLiteral(") r%1").arg(n);
         }

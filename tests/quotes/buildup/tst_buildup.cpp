@@ -411,6 +411,9 @@ private Q_SLOTS:
         auto s = f.sheet(f.item);
         workExample(*s);
         QVERIFY(s->save());
+        // "汇算" is offered in the edit state, "汇算项目单价" in the browse state
+        if (where != u"Y01QP003")
+            QVERIFY(s->edit());
         const int quotes = f.db.scalar(QStringLiteral("SELECT count(*) FROM TQuo")).toInt();
         const auto limit = EvaluationBound::limit();
         EvaluationBound::setLimit(std::chrono::milliseconds(400));
@@ -543,6 +546,23 @@ private Q_SLOTS:
         workExample(*s);
         QCOMPARE(f.stored(f.item).at(5), six);
         QCOMPARE(f.stored(f.item).at(7), 1600 + six + 32);
+    }
+
+    // The program's own line formulas stand in the grammar: what a new account set holds is what
+    // "默认" writes, and each of them parses and is evaluated by the engine over a sample row.
+    void theProgramsOwnLineFormulasStandInTheGrammar()
+    {
+        Fixture f;
+        Calculator calculator(f.db);
+        for (int n = 1; n <= kLines; ++n) {
+            const QString seeded = calculator.lineFormula(n);
+            QCOMPARE(seeded, defaultFormula(n));
+            if (seeded.isEmpty())
+                continue; // lines (1) and (4) have none
+            const LineFormula parsed = LineFormula::parse(seeded);
+            QVERIFY2(parsed.isValid(), qPrintable(seeded + u' ' + parsed.problem()));
+            QVERIFY2(calculator.tryLineFormula(n, seeded).isEmpty(), qPrintable(calculator.tryLineFormula(n, seeded)));
+        }
     }
 
     // "确定" and "默认" on the formula page: the rate-set right always, the settings right when a

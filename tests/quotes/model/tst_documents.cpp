@@ -7,6 +7,7 @@
 #include "kernel/db/Query.h"
 #include "kernel/grid/GridConfig.h"
 #include "quotes/model/DocumentController.h"
+#include "quotes/model/LineAssignments.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
 
@@ -158,6 +159,27 @@ private Q_SLOTS:
         const QString read = QStringLiteral("SELECT COALESCE(%1, 0) FROM TQuos WHERE QuosACode = ? AND ").arg(column);
         QCOMPARE(f.t.db().scalar(read + QStringLiteral("ItemID = 0"), {number}).toDouble(), item);
         QCOMPARE(f.t.db().scalar(read + QStringLiteral("ItemID > 0"), {number}).toDouble(), component);
+    }
+
+    // Every grid formula a new account set holds (the items and components of quotes and
+    // contracts) stands in the grammar of the line assignments, the component grids' among them.
+    void theSeededGridFormulasStandInTheGrammar()
+    {
+        Fixture f;
+        db::Query q(f.t.db(), QStringLiteral("SELECT GridID, Formula FROM DicGrid WHERE Formula IS NOT NULL ORDER BY GridID"));
+        q.exec();
+        QSet<int> grids;
+        while (q.next()) {
+            const QString formula = q.value(1).toString();
+            if (formula.trimmed().isEmpty())
+                continue;
+            grids << q.value(0).toInt();
+            const LineAssignments parsed = LineAssignments::parse(formula);
+            QVERIFY2(parsed.isValid(), qPrintable(QStringLiteral("grid %1: %2").arg(q.value(0).toInt()).arg(parsed.problem())));
+            QVERIFY(!parsed.setClause(f.t.db().engine()).isEmpty());
+        }
+        QVERIFY(grids.contains(DocumentKind::quote().componentGridId));
+        QVERIFY(grids.contains(DocumentKind::contract().componentGridId));
     }
 
     // Texts that are no list of assignments to the row's number columns are refused by the
