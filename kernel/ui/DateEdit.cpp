@@ -37,6 +37,10 @@ DateEdit::DateEdit(QWidget* parent, bool withTime) : QLineEdit(parent), m_withTi
     m_calendarAction->setObjectName(QStringLiteral("actCalendar"));
     m_calendarAction->setToolTip(QStringLiteral("日历 (F4)"));
     connect(m_calendarAction, &QAction::triggered, this, &DateEdit::showCalendar);
+    // room for a whole date (and time) beside the clear and calendar buttons
+    const int textWidth
+        = fontMetrics().horizontalAdvance(m_withTime ? QStringLiteral("0000/00/00 00:00:00 ") : QStringLiteral("0000-00-00 "));
+    setMinimumWidth(textWidth + 2 * (style()->pixelMetric(QStyle::PM_SmallIconSize) + 8) + 8);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
         // taken as soon as it reads as a date, so that Save right after typing needs no Tab
         // first; while it does not (yet), there is no date

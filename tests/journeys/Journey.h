@@ -6,6 +6,7 @@
 // here calls a controller.
 
 #include "kernel/db/Database.h"
+#include "kernel/db/DbError.h"
 #include "kernel/db/Schema.h"
 #include "kernel/grid/DataGrid.h"
 #include "kernel/ui/DateEdit.h"
@@ -16,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -23,6 +25,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
@@ -45,7 +48,9 @@ public:
     {
         main()->show();
         main()->activateWindow();
-        QTest::qWaitForWindowExposed(main());
+        QApplication::setActiveWindow(main());
+        if (!QTest::qWaitForWindowActive(main()))
+            qWarning("the main window was not shown");
         settle();
     }
 
@@ -61,7 +66,17 @@ public:
         }
         return *m_db;
     }
-    QVariant scalar(const QString& sql, const QVariantList& values = {}) { return db().scalar(sql, values); }
+    // What the account set holds; a statement the database refuses is a failed check, not an
+    // exception through the test.
+    QVariant scalar(const QString& sql, const QVariantList& values = {})
+    {
+        try {
+            return db().scalar(sql, values);
+        } catch (const db::DbError& e) {
+            qWarning("%s: %s", qPrintable(sql), qPrintable(e.message()));
+            return QStringLiteral("<%1>").arg(e.message());
+        }
+    }
 
     // The page shown in the tabs, or the window a dialog or popup put in front.
     QWidget* page() const { return main()->tabs() ? main()->tabs()->currentWidget() : nullptr; }
@@ -83,11 +98,18 @@ public:
         return scope->findChild<W*>(name);
     }
 
-    static void settle()
+    void settle()
     {
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        // A window manager gives the activation back to the window a popup or dialog closed
+        // over; the offscreen platform has none, so the journey does it.
+        if (!QApplication::activePopupWidget() && !QApplication::activeModalWidget() && QApplication::activeWindow() != main()) {
+            QApplication::setActiveWindow(main());
+            if (!QTest::qWaitForWindowActive(main()))
+                qWarning("the main window is not active");
         }
     }
 
@@ -155,13 +177,45 @@ public:
         QWidget* scope = front();
         if (!scope)
             return QStringLiteral("nothing in front");
+        QString hidden;
         for (QToolBar* bar : scope->findChildren<QToolBar*>()) {
             for (QAction* a : bar->actions()) {
                 if (a->objectName() != actionName || !bar->isVisible())
                     continue;
                 QWidget* button = bar->widgetForAction(a);
-                if (!button || !button->isVisible())
+                // on a narrow screen the button sits behind the toolbar's "»", which drops down
+                // a menu of the rest: the item is clicked there
+                auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+                if (button && !button->isVisible() && a->isVisible() && more && more->isVisible()) {
+                    if (!a->isEnabled())
+                        return QStringLiteral("%1 is disabled").arg(a->text());
+                    bool clicked = false;
+                    QTimer::singleShot(QApplication::doubleClickInterval() + 100, more, [a, &clicked] {
+                        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                        if (!menu)
+                            return;
+                        const QRect at = menu->actionGeometry(a);
+                        if (at.isValid()) {
+                            QTest::mouseClick(menu, Qt::LeftButton, {}, at.center());
+                            clicked = true;
+                        } else {
+                            menu->close();
+                        }
+                    });
+                    QTest::mouseClick(more, Qt::LeftButton);
+                    if (!QTest::qWaitFor([&clicked] { return clicked; }, 3000))
+                        return QStringLiteral("%1 was not in the toolbar's menu").arg(a->text());
+                    settle();
+                    return {};
+                }
+                if (!button || !button->isVisible()) {
+                    hidden = QStringLiteral("%1 is not shown (action visible %2, toolbar %3 wide, button %4)")
+                                 .arg(a->text())
+                                 .arg(a->isVisible())
+                                 .arg(bar->width())
+                                 .arg(button ? QStringLiteral("hidden") : QStringLiteral("none"));
                     continue;
+                }
                 if (!a->isEnabled())
                     return QStringLiteral("%1 is disabled").arg(a->text());
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -176,7 +230,7 @@ public:
             settle();
             return {};
         }
-        return QStringLiteral("no button %1").arg(actionName);
+        return hidden.isEmpty() ? QStringLiteral("no button %1").arg(actionName) : hidden;
     }
 
     // Clicked into, everything there selected and replaced by what is typed.
@@ -190,12 +244,31 @@ public:
             target = box->lineEdit();
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(8, target->height() / 2));
         if (!target->hasFocus())
-            return QStringLiteral("%1 takes no focus").arg(editorName);
+            return QStringLiteral("%1 takes no focus (enabled %2, focus on %3, active window %4)")
+                .arg(editorName)
+                .arg(target->isEnabled())
+                .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("none"))
+                .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QStringLiteral("none"));
         QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(target, Qt::Key_Delete);
-        QTest::keyClicks(target, text);
+        typeText(target, text);
         settle();
         return {};
+    }
+
+    // Letters as a keyboard gives them; Chinese as an input method hands it over, a character
+    // at a time.
+    static void typeText(QWidget* target, const QString& text)
+    {
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(target, char(c.unicode()));
+                continue;
+            }
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(target, &commit);
+        }
     }
 
     // The list of a combo box dropped down with the mouse (its arrow) and an entry clicked, or
@@ -212,7 +285,13 @@ public:
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
         }
         if (!QTest::qWaitFor([box] { return box->view()->isVisible(); }, 2000))
-            return QStringLiteral("the list %1 did not drop down").arg(comboName);
+            return QStringLiteral("the list %1 of %2 entries did not drop down (enabled %3, read-only %4, popup %5, focus %6)")
+                .arg(comboName)
+                .arg(box->count())
+                .arg(box->isEnabled())
+                .arg(box->property("readOnly").toBool())
+                .arg(QApplication::activePopupWidget() ? QApplication::activePopupWidget()->metaObject()->className() : "none")
+                .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("none"));
         const int row = box->findText(entry);
         if (row < 0) {
             box->hidePopup();
@@ -228,7 +307,8 @@ public:
             QTest::qWait(QApplication::doubleClickInterval() + 50); // a release this early belongs to the opening click
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(box->model()->index(row, 0)).center());
         }
-        QTest::qWaitFor([box] { return !box->view()->isVisible(); }, 2000);
+        if (!QTest::qWaitFor([box] { return !box->view()->isVisible(); }, 2000))
+            return QStringLiteral("the list %1 stayed open after choosing").arg(comboName);
         settle();
         if (box->currentText() != entry)
             return QStringLiteral("%1 shows \"%2\" after choosing \"%3\"").arg(comboName, box->currentText(), entry);

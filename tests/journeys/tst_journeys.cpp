@@ -18,8 +18,10 @@ namespace {
 
 void partnersAndGoods(db::Database& db)
 {
-    db.insert(QStringLiteral("TClient"), {{"ClientCode", "C01"}, {"ClientFlag", "客户"}, {"ClientName", "华东机电设备公司"}});
-    db.insert(QStringLiteral("TClient"), {{"ClientCode", "C02"}, {"ClientFlag", "客户"}, {"ClientName", "北方重工"}});
+    db.insert(QStringLiteral("TClient"),
+        {{"ClientCode", "C01"}, {"ClientFlag", "客户"}, {"ClientName", "华东机电设备公司"}, {"ClientSalesman", "Admin"}});
+    db.insert(QStringLiteral("TClient"),
+        {{"ClientCode", "C02"}, {"ClientFlag", "客户"}, {"ClientName", "北方重工"}, {"ClientSalesman", "Admin"}});
     db.insert(QStringLiteral("TGoods"),
         {{"GoodsCode", "G001"}, {"GoodsName", "变频电机"}, {"GoodsUnits", "台"}, {"GoodsQDPrice", 1200.5}});
 }
@@ -54,7 +56,7 @@ private Q_SLOTS:
         QCOMPARE(j.page()->findChild<QWidget*>(QStringLiteral("frmSearchStockList")) != nullptr, true);
         JOURNEY_STEP(j.choose(QStringLiteral("cbbSlDept"), QStringLiteral("采购部")));
         JOURNEY_STEP(j.click(QStringLiteral("btnFind")));
-        auto* found = j.find<grid::DataGrid>(QStringLiteral("dbgrdhSearchStockList"));
+        auto* found = j.find<grid::DataGrid>(QStringLiteral("dbgrdhSearchTStockList"));
         QVERIFY(found);
         QCOMPARE(found->model()->rowCount(), 0); // the criterion chosen counts
         JOURNEY_STEP(j.choose(QStringLiteral("cbbSlDept"), QStringLiteral("销售部"), true));
@@ -73,8 +75,11 @@ private Q_SLOTS:
         JOURNEY_STEP(j.openFromNavigation(QStringLiteral("财务辅助"), QStringLiteral("收支登记")));
         JOURNEY_STEP(j.click(QStringLiteral("btnNew")));
         JOURNEY_STEP(j.type(QStringLiteral("cbbPrComp"), QStringLiteral("北方重工")));
-        JOURNEY_STEP(j.choose(QStringLiteral("cbbPrType"), j.find<QComboBox>(QStringLiteral("cbbPrType"))->itemText(1), true));
+        QCOMPARE(j.find<QComboBox>(QStringLiteral("cbbPrComp"))->currentText(), QStringLiteral("北方重工"));
+        JOURNEY_STEP(j.choose(QStringLiteral("cbbPrType"), QStringLiteral("费用报销"), true));
         JOURNEY_STEP(j.choose(QStringLiteral("cbbPrResponsiDept"), QStringLiteral("财务部")));
+        QCOMPARE(j.find<QComboBox>(QStringLiteral("cbbPrComp"))->currentText(), QStringLiteral("北方重工"));
+        QCOMPARE(j.find<QComboBox>(QStringLiteral("cbbPrType"))->currentText(), QStringLiteral("费用报销"));
         JOURNEY_STEP(j.type(QStringLiteral("edtPrSubmitDate"), QStringLiteral("2026-12-11")));
         JOURNEY_STEP(j.click(QStringLiteral("btnSave")));
         QVERIFY2(j.messages().shown().isEmpty(), qPrintable(j.messages().lastText()));
@@ -99,7 +104,7 @@ private Q_SLOTS:
         Journey j(partnersAndGoods);
         JOURNEY_STEP(j.openFromNavigation(QStringLiteral("样品管理"), QStringLiteral("样品业务")));
         JOURNEY_STEP(j.click(QStringLiteral("btnNew")));
-        JOURNEY_STEP(j.choose(QStringLiteral("cbbSpType"), j.find<QComboBox>(QStringLiteral("cbbSpType"))->itemText(1)));
+        JOURNEY_STEP(j.choose(QStringLiteral("cbbSpType"), QStringLiteral("研发样品")));
         JOURNEY_STEP(j.type(QStringLiteral("cbbSpComp"), QStringLiteral("北方重工")));
         JOURNEY_STEP(j.type(QStringLiteral("edtSpGoodsName"), QStringLiteral("试制样机")));
         JOURNEY_STEP(j.type(QStringLiteral("edtSpRequiredDate"), QStringLiteral("20270105")));
@@ -127,8 +132,7 @@ private Q_SLOTS:
         JOURNEY_STEP(j.choose(QStringLiteral("cbbQuoCoin"), QStringLiteral("美元")));
         JOURNEY_STEP(j.type(QStringLiteral("edtQuoBDate"), QStringLiteral("2026-12-20")));
         JOURNEY_STEP(j.type(QStringLiteral("edtQuoVDate"), QStringLiteral("2027.1.15")));
-        JOURNEY_STEP(j.type(QStringLiteral("cbbClientName"), QStringLiteral("华东机电")));
-        j.press(Qt::Key_Tab);
+        JOURNEY_STEP(j.choose(QStringLiteral("cbbClientName"), QStringLiteral("华东机电设备公司")));
         QCOMPARE(j.find<QComboBox>(QStringLiteral("cbbClientName"))->currentText(), QStringLiteral("华东机电设备公司"));
         j.shoot(QStringLiteral("journey-quote-header.png"));
         JOURNEY_STEP(j.click(QStringLiteral("btnSave")));
@@ -137,7 +141,9 @@ private Q_SLOTS:
         QCOMPARE(j.scalar(QStringLiteral("SELECT QuoType FROM TQuo")).toString(), QStringLiteral("成套设备报价"));
         QCOMPARE(j.scalar(QStringLiteral("SELECT QuoOperation FROM TQuo")).toString(), QStringLiteral("王芳"));
         QCOMPARE(j.scalar(QStringLiteral("SELECT QuoCoin FROM TQuo")).toString(), QStringLiteral("美元"));
-        QCOMPARE(j.scalar(QStringLiteral("SELECT ClientName FROM TQuo")).toString(), QStringLiteral("华东机电设备公司"));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT c.ClientName FROM TQuo q JOIN TClient c ON c.ClientCode = q.BillClientCode"))
+                     .toString(),
+            QStringLiteral("华东机电设备公司"));
         QCOMPARE(j.scalar(QStringLiteral("SELECT QuoBDate FROM TQuo")).toDate(), QDate(2026, 12, 20));
         QCOMPARE(j.scalar(QStringLiteral("SELECT QuoVDate FROM TQuo")).toDate(), QDate(2027, 1, 15));
         QVERIFY(j.scalar(QStringLiteral("SELECT QuoEDate FROM TQuo")).isNull()); // left empty, stays empty
@@ -153,9 +159,10 @@ private Q_SLOTS:
         QTest::mouseClick(statement->viewport(), Qt::LeftButton);
         QTest::keyClicks(statement->viewport(), QStringLiteral("SELECT ClientName FROM TClient ORDER BY ClientCode"));
         j.press(Qt::Key_R, Qt::AltModifier);
-        auto* result = j.find<grid::DataGrid>(QStringLiteral("dbgrdhResult"));
+        auto* result = j.find<QTableView>(QStringLiteral("dbgrdhResult"));
         QVERIFY(result);
         QCOMPARE(result->model()->rowCount(), 2);
+        QCOMPARE(result->model()->index(0, 0).data().toString(), QStringLiteral("华东机电设备公司"));
     }
 };
 
