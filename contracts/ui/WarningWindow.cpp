@@ -191,6 +191,7 @@ WarningWindow::WarningWindow(forms::FormServices services, std::function<void(co
     m_searchGrid->setObjectName(QStringLiteral("dbgrdhSTPactWarning"));
     m_searchGrid->setRecordSet(&m_board->found());
     forms::applyGrid(m_searchGrid, m_services, 33);
+    m_searchGrid->setFirstRowCurrentOnReset(true); // 详情 and 转到合同 act on the first found at once
     quotes::showTextWhileEmpty(m_searchGrid, m_board->found(), QStringLiteral("当前条件下没有查询到任何结果"));
     searchLayout->addWidget(m_searchGrid, 1);
     m_pages->addTab(searchPage, QStringLiteral("查询"));

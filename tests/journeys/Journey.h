@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -30,6 +31,7 @@
 #include <QToolBox>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 namespace lumeno::journey {
@@ -321,6 +323,59 @@ public:
         for (int i = 0; i < box->count(); ++i)
             all << box->itemText(i);
         return all;
+    }
+
+    // A page of a tab widget in front chosen by a click on its tab.
+    QString clickTab(const QString& caption)
+    {
+        QWidget* scope = front();
+        for (QTabBar* bar : scope ? scope->findChildren<QTabBar*>() : QList<QTabBar*>()) {
+            if (!bar->isVisible())
+                continue;
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->tabText(i).remove(u'&') == caption) {
+                    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                    settle();
+                    return {};
+                }
+        }
+        return QStringLiteral("no tab %1").arg(caption);
+    }
+
+    // A check box ticked or cleared by a click.
+    QString tick(const QString& name, bool on)
+    {
+        auto* box = find<QAbstractButton>(name);
+        if (!box)
+            return QStringLiteral("no check box %1").arg(name);
+        if (box->isChecked() != on)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        settle();
+        return box->isChecked() == on ? QString() : QStringLiteral("%1 did not change").arg(name);
+    }
+
+    // What `open` does puts a modal window in front and waits for it (as exec() does); `steps`
+    // run while it is there and should close it, which is done for them when they do not.
+    QString inModal(const std::function<void()>& open, const std::function<void(QWidget* window)>& steps)
+    {
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || ran)
+                return;
+            ran = true;
+            poll.stop();
+            steps(modal);
+            if (QApplication::activeModalWidget() == modal)
+                modal->close();
+        });
+        poll.start();
+        open();
+        poll.stop();
+        settle();
+        return ran ? QString() : QStringLiteral("no window came to the front");
     }
 
     // A key pressed where the focus is.

@@ -149,6 +149,57 @@ private Q_SLOTS:
         QVERIFY(j.scalar(QStringLiteral("SELECT QuoEDate FROM TQuo")).isNull()); // left empty, stays empty
     }
 
+    // A contract typed in, then its payment and a warning whose validity dates are typed; the
+    // warning window lists it as due.
+    void contractPaymentAndWarning()
+    {
+        Journey j(partnersAndGoods);
+        JOURNEY_STEP(j.openFromNavigation(QStringLiteral("合同管理"), QStringLiteral("合同业务")));
+        JOURNEY_STEP(j.click(QStringLiteral("btnNew")));
+        JOURNEY_STEP(j.choose(QStringLiteral("cbbQuoType"), QStringLiteral("销售合同")));
+        JOURNEY_STEP(j.choose(QStringLiteral("cbbClientName"), QStringLiteral("北方重工"), true));
+        JOURNEY_STEP(j.click(QStringLiteral("btnSave")));
+        QVERIFY2(j.messages().shown().isEmpty(), qPrintable(j.messages().lastText()));
+        const QString contract = j.scalar(QStringLiteral("SELECT QuoACode FROM TQuo")).toString();
+        QVERIFY(!contract.isEmpty());
+
+        JOURNEY_STEP(j.clickTab(QStringLiteral("收付记录")));
+        JOURNEY_STEP(j.click(QStringLiteral("btnNewPpr")));
+        JOURNEY_STEP(j.choose(QStringLiteral("cbbPprType"), QStringLiteral("预付款")));
+        JOURNEY_STEP(j.type(QStringLiteral("edtPprSJMoney"), QStringLiteral("12,000.5")));
+        JOURNEY_STEP(j.click(QStringLiteral("btnSavePpr")));
+        QVERIFY2(j.messages().shown().isEmpty(), qPrintable(j.messages().lastText()));
+        QCOMPARE(
+            j.scalar(QStringLiteral("SELECT PprSJMoney FROM TPactPAndRs WHERE QuoACode = ?"), {contract}).toDouble(), 12000.5);
+        QCOMPARE(j.scalar(QStringLiteral("SELECT PprType FROM TPactPAndRs")).toString(), QStringLiteral("预付款"));
+
+        const QDate today = QDate::currentDate();
+        JOURNEY_STEP(j.clickTab(QStringLiteral("预警")));
+        JOURNEY_STEP(j.click(QStringLiteral("btnNewPw")));
+        JOURNEY_STEP(j.type(QStringLiteral("edtPwTitle"), QStringLiteral("交货提醒")));
+        JOURNEY_STEP(j.type(QStringLiteral("edtPwBDate"), today.addDays(-1).toString(QStringLiteral("yyyyMMdd"))));
+        JOURNEY_STEP(j.type(QStringLiteral("edtPwEDate"), today.addDays(10).toString(QStringLiteral("yyyy/M/d"))));
+        JOURNEY_STEP(j.tick(QStringLiteral("chkPwOverAll"), true));
+        JOURNEY_STEP(j.click(QStringLiteral("btnSavePw")));
+        QVERIFY2(j.messages().shown().isEmpty(), qPrintable(j.messages().lastText()));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT PwBDate FROM TPactWarning")).toDate(), today.addDays(-1));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT PwEDate FROM TPactWarning")).toDate(), today.addDays(10));
+
+        int queued = -1;
+        JOURNEY_STEP(j.inModal(
+            [&] {
+                if (const QString problem = j.openFromNavigation(QStringLiteral("合同管理"), QStringLiteral("合同预警"));
+                    !problem.isEmpty())
+                    qWarning("%s", qPrintable(problem));
+            },
+            [&](QWidget* window) {
+                if (auto* queue = window->findChild<grid::DataGrid*>(QStringLiteral("dbgrdhTPactWarning")))
+                    queued = queue->model()->rowCount();
+                QTest::keyClick(window, Qt::Key_Escape);
+            }));
+        QCOMPARE(queued, 1);
+    }
+
     // The console's statement run by its toolbar letter, Alt+R.
     void consoleRunsByItsLetter()
     {
