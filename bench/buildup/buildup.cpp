@@ -3,7 +3,8 @@
 // and the amounts written as bound numbers, in one transaction; against the same updates run
 // bare in one transaction (the component total and lines (2), (3), (5) ... (11) per row, each
 // an update of the row with the formula written in terms of its columns).
-// Usage: bench_buildup [items]   (default 1,000)
+// Usage: bench_buildup [items] [--pg "host=... port=... user=... password=... dbname=..."]
+// (default 1,000 items, on SQLite; with --pg in a database of its own on that server, dropped after)
 
 #include "bench/BenchSupport.h"
 #include "kernel/db/AccountSet.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
 
 using namespace lumeno;
 using namespace lumeno::db;
@@ -25,6 +27,15 @@ using namespace lumeno::bench;
 namespace {
 
 const QString kQuote = QStringLiteral("BJ-BENCH");
+const QString kPgDatabase = QStringLiteral("lumeno_bench_buildup");
+
+void recreate(const QString& pg)
+{
+    Database admin(ConnectionInfo::postgres(pg));
+    admin.open();
+    admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + kPgDatabase + QStringLiteral(" WITH (FORCE)"));
+    admin.exec(QStringLiteral("CREATE DATABASE ") + kPgDatabase + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"));
+}
 
 void fill(Database& db, int items)
 {
@@ -51,13 +62,28 @@ void fill(Database& db, int items)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const int items = argc > 1 ? std::atoi(argv[1]) : 1000;
+    int items = 1000;
+    QString pg;
+    for (int a = 1; a < argc; ++a) {
+        if (qstrcmp(argv[a], "--pg") == 0 && a + 1 < argc)
+            pg = QString::fromLocal8Bit(argv[++a]);
+        else
+            items = std::atoi(argv[a]);
+    }
     QTemporaryDir dir;
-    Database db(ConnectionInfo::sqlite(dir.filePath(QStringLiteral("bench.db"))), &Schema::account());
-    db.open(Database::OpenMode::Create);
+    std::unique_ptr<Database> made;
+    if (pg.isEmpty()) {
+        made = std::make_unique<Database>(ConnectionInfo::sqlite(dir.filePath(QStringLiteral("bench.db"))), &Schema::account());
+        made->open(Database::OpenMode::Create);
+    } else {
+        recreate(pg);
+        made = std::make_unique<Database>(ConnectionInfo::postgres(pg).withDatabase(kPgDatabase), &Schema::account());
+        made->open();
+    }
+    Database& db = *made;
     AccountSet::createAccountSet(db);
     fill(db, items);
-    std::printf("items: %d, components: %d\n", items, items * 2);
+    std::printf("engine: %s, items: %d, components: %d\n", qPrintable(db.dialect().name()), items, items * 2);
 
     quotes::buildup::Calculator calculator(db);
     calculator.recalculateQuote(kQuote); // warm
@@ -112,5 +138,11 @@ int main(int argc, char* argv[])
     report(QStringLiteral("the bare updates, one transaction (median)"), baseline / 1000.0, QStringLiteral("ms"));
     report(QStringLiteral("per item"), recalc / items, QStringLiteral("us"));
     ratio(QStringLiteral("recalculate / bare updates"), recalc, baseline, 2.0);
+    made.reset();
+    if (!pg.isEmpty()) {
+        Database admin(ConnectionInfo::postgres(pg));
+        admin.open();
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + kPgDatabase + QStringLiteral(" WITH (FORCE)"));
+    }
     return 0;
 }

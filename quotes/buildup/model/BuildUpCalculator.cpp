@@ -294,7 +294,11 @@ std::array<QVariant, kLines + 1> Calculator::evaluateChain(int mask, const RowVa
             names << QStringLiteral("pp%1").arg(n);
             first << QStringLiteral("CAST(? AS %1) AS pp%2").arg(type).arg(n);
         }
-        QString sql = QStringLiteral("SELECT ") + first.join(QStringLiteral(", "));
+        // An OFFSET keeps the row of bound values and the component total a row of its own:
+        // merged into the lines above, the component total's sub-select would be written, and
+        // run, once for every place a line reads amount (1).
+        QString sql = QStringLiteral("SELECT ") + first.join(QStringLiteral(", "))
+            + (m_db.engine() == Engine::PostgreSQL ? QStringLiteral(" OFFSET 0") : QStringLiteral(" LIMIT -1 OFFSET 0"));
         for (int n = 2; n <= kLines; ++n) {
             if (!(mask & (1 << n)))
                 continue;
@@ -356,7 +360,21 @@ Evaluation Calculator::evaluate(const RowValues& input)
     return run(input, nullptr);
 }
 
-Evaluation Calculator::run(const RowValues& input, const QVariant* itemId)
+int Calculator::computedLines(const RowValues& input)
+{
+    // the lines computed, each checked as one expression of its own row before any runs
+    int mask = 0;
+    for (int n = 2; n <= kLines; ++n) {
+        if (!input.calc[n] || m_lineFormulas[n].isEmpty())
+            continue;
+        if (const QString problem = problemOf(m_lineFormulas[n], true); !problem.isEmpty())
+            throw FormulaError(FormulaError::lineSubject(n), m_lineFormulas[n], problem);
+        mask |= 1 << n;
+    }
+    return mask;
+}
+
+Evaluation Calculator::run(const RowValues& input, const QVariant* itemId, bool attribute)
 {
     if (itemId) {
         const QString& f = m_componentTotalFormula;
@@ -373,15 +391,7 @@ Evaluation Calculator::run(const RowValues& input, const QVariant* itemId)
     first.source = LineStep::Source::ComponentTotal;
     first.formula = m_componentTotalFormula;
     first.before = first.result = row.amount[1];
-    // the lines computed, each checked as one expression of its own row before any runs
-    int mask = 0;
-    for (int n = 2; n <= kLines; ++n) {
-        if (!input.calc[n] || m_lineFormulas[n].isEmpty())
-            continue;
-        if (const QString problem = problemOf(m_lineFormulas[n], true); !problem.isEmpty())
-            throw FormulaError(FormulaError::lineSubject(n), m_lineFormulas[n], problem);
-        mask |= 1 << n;
-    }
+    const int mask = computedLines(input);
     std::array<QVariant, kLines + 1> results;
     if (mask || itemId) {
         SavepointScope savepoint(*this);
@@ -390,6 +400,8 @@ Evaluation Calculator::run(const RowValues& input, const QVariant* itemId)
         } catch (const FormulaError&) {
             throw;
         } catch (const DbError& failure) {
+            if (!attribute)
+                throw;
             attributeFailure(mask, input, itemId, failure);
         }
     }
@@ -534,8 +546,27 @@ int Calculator::recalculateQuote(const QString& quoteCode)
         while (q.next())
             rows << Row{q.value(0), q.value(1), valuesAt(q, 2)};
     }
-    for (const Row& r : std::as_const(rows))
-        write(r.pcId, run(r.values, &r.itemId));
+    // Every item evaluated inside one bound, then written after it: a bound per item would
+    // cost SQLite a new preparation of every statement per item (setting the authorizer
+    // expires them) and PostgreSQL two round trips per item; the writes are the program's own
+    // and may not run inside a read-only bound.
+    QList<Evaluation> done;
+    done.reserve(rows.size());
+    try {
+        EvaluationBound bound(m_db);
+        for (const Row& r : std::as_const(rows))
+            done << run(r.values, &r.itemId, false);
+    } catch (const FormulaError&) {
+        throw;
+    } catch (const DbError& failure) {
+        if (done.size() >= rows.size())
+            throw; // the bound itself could not be set
+        // the bound is over: the failing row is gone through line by line to name the formula
+        const Row& r = rows[done.size()];
+        attributeFailure(computedLines(r.values), r.values, &r.itemId, failure);
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        write(rows[i].pcId, done[i]);
     transaction.commit();
     return int(rows.size());
 }

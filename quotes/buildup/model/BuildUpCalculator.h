@@ -112,7 +112,12 @@ private:
     // replacing its amount by its formula over the row before it. Returns amounts 1 ... 11.
     // With an item, amount (1) is its component total, worked out in the same statement.
     std::array<QVariant, kLines + 1> evaluateChain(int mask, const RowValues& row, const QVariant* itemId);
-    Evaluation run(const RowValues& row, const QVariant* itemId);
+    // With `attribute`, a failure of the chain is gone through line by line at once; without,
+    // the DbError is the caller's (who attributes it once its evaluation bound is over).
+    Evaluation run(const RowValues& row, const QVariant* itemId, bool attribute = true);
+    // The mask of the lines computed for the row, each formula checked before any runs
+    // (FormulaError naming the first refused).
+    int computedLines(const RowValues& row);
     // After the chain failed: the lines one by one, to name the one the database refuses.
     [[noreturn]] void attributeFailure(int mask, RowValues row, const QVariant* itemId, const db::DbError& failure);
     // The values of a row, its item and quote; throws DbError when the row is gone.

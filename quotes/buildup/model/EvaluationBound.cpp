@@ -24,7 +24,7 @@ struct EvaluationBound::State {
 namespace {
 
 std::atomic<qint64> g_limitMs{10000};
-thread_local int t_depth = 0;
+thread_local EvaluationBound::State* t_current = nullptr; // the outermost bound's
 
 const QString kSavepoint = QStringLiteral("lumeno_formula");
 
@@ -98,70 +98,76 @@ QString limitText()
 
 } // namespace
 
-EvaluationBound::EvaluationBound(Database& db) : m_db(db), m_state(std::make_unique<State>())
-{
-    if (t_depth > 0)
-        return;
-    m_state->deadline = QDeadlineTimer(g_limitMs.load());
-    if (db.engine() == Engine::PostgreSQL) {
-        if (!db.inTransaction())
-            m_transaction = std::make_unique<Transaction>(db); // never committed
-        db.exec(QStringLiteral("SAVEPOINT ") + kSavepoint);
-        m_savepoint = true;
-        // both settings LOCAL to the savepoint: its rollback at the end takes them back
-        db.exec(QStringLiteral("SELECT set_config('transaction_read_only', 'on', true), "
-                               "set_config('statement_timeout', ?, true)"),
-            {QString::number(g_limitMs.load())});
-    } else {
-        m_state->handle = sqliteHandle(db);
-        if (m_state->handle) {
-            sqlite3_progress_handler(m_state->handle, 1000, progress, m_state.get());
-            sqlite3_set_authorizer(m_state->handle, authorize, m_state.get());
-        }
-    }
-    m_active = true;
-    ++t_depth;
-}
+EvaluationBound::EvaluationBound(Database& db) : EvaluationBound(db, QString()) { }
 
-EvaluationBound::EvaluationBound(Database& db, const QString& updatedTable) : m_db(db), m_state(std::make_unique<State>())
+EvaluationBound::EvaluationBound(Database& db, const QString& updatedTable) : m_db(db)
 {
-    if (t_depth > 0)
+    const QByteArray table = updatedTable.toUtf8();
+    if (t_current) {
+        // Inside a bound of the same kind: its settings hold; the limit starts again for this
+        // evaluation, and what ended a statement is this evaluation's own.
+        if (t_current->updatedTable != table)
+            throw DbError(QStringLiteral("公式的计算范围不能套在另一种计算范围之内"));
+        m_state = t_current;
+        m_state->deadline = QDeadlineTimer(g_limitMs.load());
+        m_state->interrupted = false;
+        m_state->denied.clear();
         return;
+    }
+    m_own = std::make_unique<State>();
+    m_state = m_own.get();
     m_state->deadline = QDeadlineTimer(g_limitMs.load());
-    if (db.engine() == Engine::PostgreSQL) {
+    m_state->updatedTable = table;
+    const QString ms = QString::number(g_limitMs.load());
+    if (db.engine() == Engine::PostgreSQL && table.isEmpty()) {
+        // both settings LOCAL: the rollback at the end (of the savepoint, or of the transaction
+        // the bound opened) takes them back; one round trip to set, one to take back
+        const QString settings = QStringLiteral("SELECT set_config('transaction_read_only', 'on', true), "
+                                                "set_config('statement_timeout', '%1', true)")
+                                     .arg(ms);
+        if (!db.inTransaction()) {
+            m_transaction = std::make_unique<Transaction>(db); // never committed
+            db.exec(settings);
+        } else {
+            db.exec(QStringLiteral("SAVEPOINT ") + kSavepoint + QStringLiteral("; ") + settings);
+            m_savepoint = true;
+        }
+    } else if (db.engine() == Engine::PostgreSQL) {
         // A savepoint would take the update back with it; the setting is the transaction's own
         // (LOCAL) and put back at the end, so that the rest of the caller's transaction keeps
         // the timeout it had.
         if (!db.inTransaction())
             throw DbError(QStringLiteral("更新表 %1 的公式只能在事务中计算").arg(updatedTable));
-        m_timeout = db.scalar(QStringLiteral("SELECT current_setting('statement_timeout')")).toString();
-        db.exec(QStringLiteral("SELECT set_config('statement_timeout', ?, true)"), {QString::number(g_limitMs.load())});
+        // the setting read before it is changed: the CTE's row is made before the outer one
+        m_timeout = db.scalar(QStringLiteral("WITH before AS MATERIALIZED (SELECT current_setting('statement_timeout') AS t) "
+                                             "SELECT t, set_config('statement_timeout', '%1', true) FROM before")
+                                  .arg(ms))
+                        .toString();
         m_restoreTimeout = true;
     } else {
-        m_state->updatedTable = updatedTable.toUtf8();
         m_state->handle = sqliteHandle(db);
         if (m_state->handle) {
-            sqlite3_progress_handler(m_state->handle, 1000, progress, m_state.get());
-            sqlite3_set_authorizer(m_state->handle, authorize, m_state.get());
+            sqlite3_progress_handler(m_state->handle, 1000, progress, m_state);
+            // Setting an authorizer makes the connection prepare each of its statements again
+            // at its next step; the statements prepared in the bound keep its checks after it.
+            sqlite3_set_authorizer(m_state->handle, authorize, m_state);
         }
     }
-    m_active = true;
-    ++t_depth;
+    t_current = m_state;
 }
 
 EvaluationBound::~EvaluationBound()
 {
-    if (!m_active)
+    if (!m_own)
         return;
-    --t_depth;
+    t_current = nullptr;
     if (m_state->handle) {
         sqlite3_set_authorizer(m_state->handle, nullptr, nullptr);
         sqlite3_progress_handler(m_state->handle, 0, nullptr, nullptr);
     }
     if (m_savepoint) {
         try {
-            m_db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
-            m_db.exec(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+            m_db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(kSavepoint));
         } catch (const DbError&) {
             // the connection broke: the transaction is gone with it and says so at its next statement
         }

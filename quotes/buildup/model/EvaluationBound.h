@@ -26,7 +26,12 @@ public:
     // is opened for the evaluation and rolled back. SQLite: a progress handler that interrupts
     // the statement after the limit, and an authorizer that refuses writes, schema changes,
     // ATTACH, pragmas, transactions and load_extension while the statement is prepared.
-    // A bound inside another does nothing of its own.
+    // One bound may hold many evaluations (every item of a recalculation): setting the
+    // authorizer makes SQLite prepare every statement of the connection again, so a bound per
+    // row would prepare the same statements again for each row, and on PostgreSQL each bound
+    // costs two round trips. A bound inside another of the same kind shares the outer one's
+    // settings, with the limit started again for its evaluation; inside one of the other kind
+    // it is refused (DbError) rather than weakening either.
     explicit EvaluationBound(db::Database& db);
     // For a statement that writes rows of `updatedTable` from expressions over each row (the
     // line formula of the quote items): the same time limit, but no read-only rule and nothing
@@ -54,12 +59,12 @@ public:
 
 private:
     db::Database& m_db;
-    bool m_active = false;
     bool m_savepoint = false;
     bool m_restoreTimeout = false;
     QString m_timeout; // PostgreSQL's statement timeout before an updating bound
     std::unique_ptr<db::Transaction> m_transaction;
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<State> m_own; // set for the outermost bound, which installs and removes
+    State* m_state = nullptr;
 };
 
 } // namespace lumeno::quotes::buildup

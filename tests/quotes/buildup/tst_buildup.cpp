@@ -444,6 +444,27 @@ private Q_SLOTS:
             COMPARE_AMOUNTS(f.stored(f.item), kExample);
         QCOMPARE(f.db.scalar(QStringLiteral("SELECT count(*) FROM TQuo")).toInt(), quotes);
         QCOMPARE(f.db.scalar(QStringLiteral("SELECT count(*) FROM TQuos WHERE QuosItemID = ?"), {f.item}).toInt(), 1);
+        // the component total again in a recalculation of the whole quote, where one bound holds
+        // the evaluations of every item and the writes come after it
+        if (where == u"Y01QP005") {
+            const QList<double> before = f.stored(f.item);
+            EvaluationBound::setLimit(std::chrono::milliseconds(400));
+            QString whole;
+            try {
+                Calculator(f.db).recalculateQuote(kQuote);
+            } catch (const FormulaError& e) {
+                whole = e.subject() + e.reason();
+            } catch (const db::DbError& e) {
+                whole = e.message();
+            }
+            EvaluationBound::setLimit(limit);
+            QVERIFY2(!whole.contains(secret), qPrintable(whole));
+            if (!expected.isEmpty())
+                QVERIFY2(whole.contains(expected) && whole.contains(where), qPrintable(whole));
+            if (!whole.isEmpty())
+                COMPARE_AMOUNTS(f.stored(f.item), before);
+            QCOMPARE(f.db.scalar(QStringLiteral("SELECT count(*) FROM TQuo")).toInt(), quotes);
+        }
         if (pg) {
             QCOMPARE(f.db.scalar(QStringLiteral("SELECT current_setting('transaction_read_only')")).toString(), u"off");
             QCOMPARE(f.db.scalar(QStringLiteral("SELECT current_setting('statement_timeout')")).toString(), u"0");
@@ -514,6 +535,41 @@ private Q_SLOTS:
         QCOMPARE(f.db.scalar(QStringLiteral("SELECT count(*) FROM DicOperator")).toInt() > 0, true);
         if (pg)
             QCOMPARE(f.db.scalar(QStringLiteral("SELECT current_setting('statement_timeout')")).toString(), u"0");
+    }
+
+    // Bounds nest: one inside another of its kind shares it, and its end leaves the outer one's
+    // fence standing (a whole recalculation is one bound with a bound per item inside); one of
+    // the other kind inside is refused rather than widening or narrowing the outer one.
+    void boundsNest()
+    {
+        Fixture f;
+        const QString write = QStringLiteral("INSERT INTO TQuo (QuoFlag, QuoACode) VALUES ('报价单', 'BJ-nested')");
+        {
+            db::Transaction transaction(f.db); // never committed
+            EvaluationBound outer(f.db);
+            {
+                EvaluationBound inner(f.db);
+            }
+            QVERIFY_THROWS_EXCEPTION(db::DbError, EvaluationBound(f.db, QStringLiteral("TQuos")));
+            QString text;
+            try {
+                f.db.exec(write);
+            } catch (const db::DbError& e) {
+                QVERIFY(outer.stopped(e));
+                text = outer.reason(e);
+            }
+            QVERIFY2(text.contains(QStringLiteral("只能读取数据")), qPrintable(text));
+        }
+        {
+            db::Transaction transaction(f.db);
+            EvaluationBound outer(f.db, QStringLiteral("TQuos"));
+            QVERIFY_THROWS_EXCEPTION(db::DbError, EvaluationBound(f.db));
+        }
+        f.db.exec(write); // every bound over: the connection writes as before
+        if (test::TestDatabase::onPostgres()) {
+            QCOMPARE(f.db.scalar(QStringLiteral("SELECT current_setting('transaction_read_only')")).toString(), u"off");
+            QCOMPARE(f.db.scalar(QStringLiteral("SELECT current_setting('statement_timeout')")).toString(), u"0");
+        }
     }
 
     // The grammar keeps what the formulas did: the seeded lines, CASE, IIF, comparisons and the
