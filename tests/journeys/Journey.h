@@ -84,6 +84,9 @@ public:
     QWidget* page() const { return main()->tabs() ? main()->tabs()->currentWidget() : nullptr; }
     QWidget* front() const
     {
+        // a drop-down in front (the goods picker, a chooser), not a combo box's own list
+        if (QWidget* popup = QApplication::activePopupWidget(); popup && !popup->inherits("QComboBoxPrivateContainer"))
+            return popup;
         if (QWidget* modal = QApplication::activeModalWidget())
             return modal;
         return page();
@@ -400,6 +403,26 @@ public:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         if (twice)
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        settle();
+        return {};
+    }
+
+    // The button drawn at the right of a cell (a picker's, a list's) clicked.
+    QString clickCellButton(grid::DataGrid* grid, int row, const QString& field)
+    {
+        if (!grid)
+            return QStringLiteral("no grid");
+        const int column = grid->model()->columnOfField(field);
+        if (column < 0)
+            return QStringLiteral("no column %1").arg(field);
+        QTableView* view = grid->isFrozenColumn(column) ? grid->frozenView() : grid->view();
+        const QModelIndex index = view->model()->index(row, column);
+        view->scrollTo(index);
+        const QRect cell = view->visualRect(index);
+        if (!cell.isValid())
+            return QStringLiteral("the cell %1 of row %2 is not shown").arg(field).arg(row);
+        const QPoint at(cell.right() - 5, cell.center().y());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         settle();
         return {};
     }

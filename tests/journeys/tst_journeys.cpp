@@ -24,6 +24,8 @@ void partnersAndGoods(db::Database& db)
         {{"ClientCode", "C02"}, {"ClientFlag", "客户"}, {"ClientName", "北方重工"}, {"ClientSalesman", "Admin"}});
     db.insert(QStringLiteral("TGoods"),
         {{"GoodsCode", "G001"}, {"GoodsName", "变频电机"}, {"GoodsUnits", "台"}, {"GoodsQDPrice", 1200.5}});
+    db.insert(
+        QStringLiteral("TGoods"), {{"GoodsCode", "G002"}, {"GoodsName", "控制柜"}, {"GoodsUnits", "套"}, {"GoodsQDPrice", 8000}});
 }
 
 } // namespace
@@ -133,7 +135,28 @@ private Q_SLOTS:
         JOURNEY_STEP(j.type(QStringLiteral("edtQuoBDate"), QStringLiteral("2026-12-20")));
         JOURNEY_STEP(j.type(QStringLiteral("edtQuoVDate"), QStringLiteral("2027.1.15")));
         JOURNEY_STEP(j.choose(QStringLiteral("cbbClientName"), QStringLiteral("华东机电设备公司")));
-        QCOMPARE(j.find<QComboBox>(QStringLiteral("cbbClientName"))->currentText(), QStringLiteral("华东机电设备公司"));
+        // two items through the goods picker, each with its quantity
+        auto* items = j.find<grid::DataGrid>(QStringLiteral("dbgrdhTQuoItem"));
+        QVERIFY(items);
+        const QList<std::pair<QString, QString>> picked
+            = {{QStringLiteral("变频"), QStringLiteral("3")}, {QStringLiteral("控制柜"), QStringLiteral("2")}};
+        for (const auto& [name, quantity] : picked) {
+            // Down on the last item (or in the empty list) appends one
+            const int before = items->model()->rowCount();
+            QTest::mouseClick(items->view()->viewport(), Qt::LeftButton, {}, QPoint(30, items->view()->viewport()->height() - 8));
+            j.press(Qt::Key_End, Qt::ControlModifier);
+            j.press(Qt::Key_Down);
+            QCOMPARE(items->model()->rowCount(), before + 1);
+            JOURNEY_STEP(j.clickCellButton(items, items->currentRow(), QStringLiteral("BillGoodsCode")));
+            QVERIFY2(
+                j.front()->findChild<QWidget*>(QStringLiteral("TfrmChooseGoodsForBill")), "the goods picker did not drop down");
+            JOURNEY_STEP(j.type(QStringLiteral("edtGoodsName"), name));
+            j.press(Qt::Key_Return);
+            JOURNEY_STEP(j.type(QStringLiteral("edtNumber"), quantity));
+            JOURNEY_STEP(j.click(QStringLiteral("btnOk")));
+        }
+        QCOMPARE(items->model()->rowCount(), 2);
+        (j.find<QComboBox>(QStringLiteral("cbbClientName"))->currentText(), QStringLiteral("华东机电设备公司"));
         j.shoot(QStringLiteral("journey-quote-header.png"));
         JOURNEY_STEP(j.click(QStringLiteral("btnSave")));
         QVERIFY2(j.messages().shown().isEmpty(), qPrintable(j.messages().lastText()));
@@ -147,6 +170,10 @@ private Q_SLOTS:
         QCOMPARE(j.scalar(QStringLiteral("SELECT QuoBDate FROM TQuo")).toDate(), QDate(2026, 12, 20));
         QCOMPARE(j.scalar(QStringLiteral("SELECT QuoVDate FROM TQuo")).toDate(), QDate(2027, 1, 15));
         QVERIFY(j.scalar(QStringLiteral("SELECT QuoEDate FROM TQuo")).isNull()); // left empty, stays empty
+        QCOMPARE(j.scalar(QStringLiteral("SELECT count(*) FROM TQuos WHERE ItemID = 0")).toInt(), 2);
+        QCOMPARE(j.scalar(QStringLiteral("SELECT QuosNumber FROM TQuos WHERE BillGoodsCode = 'G001'")).toDouble(), 3.0);
+        QCOMPARE(j.scalar(QStringLiteral("SELECT QuosNumber FROM TQuos WHERE BillGoodsCode = 'G002'")).toDouble(), 2.0);
+        QCOMPARE(j.scalar(QStringLiteral("SELECT QuosPrice FROM TQuos WHERE BillGoodsCode = 'G002'")).toDouble(), 8000.0);
     }
 
     // A contract typed in, then its payment and a warning whose validity dates are typed; the
