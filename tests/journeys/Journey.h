@@ -238,6 +238,36 @@ public:
         return hidden.isEmpty() ? QStringLiteral("no button %1").arg(actionName) : hidden;
     }
 
+    // A toolbar button that drops down a menu (复制, 打印), and the item of that menu clicked.
+    QString clickMenuItem(const QString& actionName, const QString& itemText)
+    {
+        bool clicked = false;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || clicked)
+                return;
+            poll.stop();
+            for (QAction* a : menu->actions())
+                if (a->text().remove(u'&') == itemText) {
+                    QTest::qWait(QApplication::doubleClickInterval() + 50); // not the opening click's release
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    clicked = true;
+                    return;
+                }
+            menu->close();
+        });
+        poll.start();
+        const QString problem = click(actionName);
+        if (!problem.isEmpty())
+            return problem;
+        if (!QTest::qWaitFor([&clicked] { return clicked; }, 3000))
+            return QStringLiteral("no item %1 in the menu of %2").arg(itemText, actionName);
+        settle();
+        return {};
+    }
+
     // Clicked into, everything there selected and replaced by what is typed.
     QString type(const QString& editorName, const QString& text)
     {
@@ -318,6 +348,24 @@ public:
         if (box->currentText() != entry)
             return QStringLiteral("%1 shows \"%2\" after choosing \"%3\"").arg(comboName, box->currentText(), entry);
         return {};
+    }
+
+    // The first entry a list offers, chosen as choose() does; what was chosen, or nothing.
+    QString chooseFirst(const QString& comboName, bool byKeyboard, QString* chosen)
+    {
+        auto* box = find<QComboBox>(comboName);
+        if (!box)
+            return QStringLiteral("no list %1").arg(comboName);
+        // entering the box fills its list, as a click on it does
+        QWidget* entry = box->lineEdit() ? static_cast<QWidget*>(box->lineEdit()) : box;
+        QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(6, entry->height() / 2));
+        settle();
+        for (int i = 0; i < box->count(); ++i)
+            if (!box->itemText(i).trimmed().isEmpty()) {
+                *chosen = box->itemText(i);
+                return choose(comboName, *chosen, byKeyboard);
+            }
+        return QStringLiteral("the list %1 offers nothing").arg(comboName);
     }
 
     static QStringList entries(QComboBox* box)

@@ -100,6 +100,72 @@ private Q_SLOTS:
         QCOMPARE(j.scalar(QStringLiteral("SELECT count(*) FROM TPayAndRec")).toInt(), 0);
     }
 
+    // Every register of the office and finance groups typed in from New to Save: texts typed,
+    // lists chosen (with the mouse, or with the keys where the step says "keys"), dates typed.
+    // A step is "type NAME TEXT", "choose NAME" (its first entry) or "keys NAME".
+    void registersTypedIn_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("用车登记") << "人事行政"
+                                  << "用车登记"
+                                  << "TPrivateCar"
+                                  << QStringList{
+                                         "choose cbbPCarType", "type cbbPCarPlate 浙A12345", "type edtPCarBeginMileage 1,200.5"};
+        QTest::newRow("票据打印") << "财务辅助"
+                                  << "票据打印"
+                                  << "TCheck"
+                                  << QStringList{"type edtPjSCode ZP-001", "keys cbbPjType", "type cbbPjFkComp 北方重工",
+                                         "type cbbPjSkComp 华东机电设备公司", "type edtPjMoney 12,345.6"};
+        QTest::newRow("单据核销") << "财务辅助"
+                                  << "单据核销"
+                                  << "TWriteOffsBill"
+                                  << QStringList{"type edtWobSCode FP-778", "choose cbbWobType", "type cbbWobComp 北方重工"};
+        QTest::newRow("发票签收") << "财务辅助"
+                                  << "发票签收"
+                                  << "TSignInvoice"
+                                  << QStringList{"type cbbSiComp 北方重工", "keys cbbSiType", "type edtSiInvoiceAmount 2"};
+        QTest::newRow("货物寄送") << "人事行政"
+                                  << "货物寄送"
+                                  << "TSend"
+                                  << QStringList{"choose cbbSendType", "choose cbbSendComp", "type edtSendNo SF1234567",
+                                         "type edtSendGoods 样品", "type cbbSendSjComp 北方重工"};
+        QTest::newRow("请假登记") << "人事行政"
+                                  << "请假登记"
+                                  << "TLeave"
+                                  << QStringList{
+                                         "keys cbbLType", "type edtLCardID E007", "type edtLName 王芳", "type mmoLSubject 探亲"};
+        QTest::newRow("出差申请") << "人事行政"
+                                  << "出差申请"
+                                  << "TTravel"
+                                  << QStringList{"choose cbbTType", "type edtTCardID E008", "type edtTName 张伟",
+                                         "type mmoTSubject 验收"};
+    }
+    void registersTypedIn()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, item);
+        QFETCH(QString, table);
+        QFETCH(QStringList, steps);
+        Journey j(partnersAndGoods);
+        JOURNEY_STEP(j.openFromNavigation(group, item));
+        JOURNEY_STEP(j.click(QStringLiteral("btnNew")));
+        for (const QString& step : std::as_const(steps)) {
+            const QString verb = step.section(u' ', 0, 0);
+            const QString name = step.section(u' ', 1, 1);
+            QString chosen;
+            if (verb == u"type")
+                JOURNEY_STEP(j.type(name, step.section(u' ', 2)));
+            else
+                JOURNEY_STEP(j.chooseFirst(name, verb == u"keys", &chosen));
+        }
+        JOURNEY_STEP(j.click(QStringLiteral("btnSave")));
+        QVERIFY2(j.messages().shown().isEmpty(), qPrintable(j.messages().lastText()));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt(), 1);
+    }
+
     // Numbers shown by their formats and read as typed, with grouping.
     void sampleAmounts()
     {
@@ -174,6 +240,15 @@ private Q_SLOTS:
         QCOMPARE(j.scalar(QStringLiteral("SELECT QuosNumber FROM TQuos WHERE BillGoodsCode = 'G001'")).toDouble(), 3.0);
         QCOMPARE(j.scalar(QStringLiteral("SELECT QuosNumber FROM TQuos WHERE BillGoodsCode = 'G002'")).toDouble(), 2.0);
         QCOMPARE(j.scalar(QStringLiteral("SELECT QuosPrice FROM TQuos WHERE BillGoodsCode = 'G002'")).toDouble(), 8000.0);
+
+        // copied as a contract with its items
+        JOURNEY_STEP(j.clickMenuItem(QStringLiteral("btnCopy"), QStringLiteral("复制为合同")));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT count(*) FROM TQuo WHERE QuoFlag = ?"), {QStringLiteral("合同")}).toInt(), 1);
+        QCOMPARE(
+            j.scalar(QStringLiteral("SELECT count(*) FROM TQuos s JOIN TQuo q ON q.QuoACode = s.QuosACode WHERE q.QuoFlag = ?"),
+                 {QStringLiteral("合同")})
+                .toInt(),
+            2);
     }
 
     // A contract typed in, then its payment and a warning whose validity dates are typed; the
