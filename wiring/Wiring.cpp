@@ -11,6 +11,7 @@
 #include "kernel/windows/ImportWindow.h"
 #include "kernel/windows/LogWindow.h"
 #include "kernel/windows/OperatorMngWindow.h"
+#include "maintenance/model/Maintenance.h"
 #include "maintenance/ui/MaintenanceWindows.h"
 #include "maintenance/ui/SqlConsolePage.h"
 #include "masters/ui/CompanyDialog.h"
@@ -35,6 +36,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -204,6 +206,14 @@ public:
             line->setText(QStringLiteral("您有 %1 条到期的合同预警，单击查看").arg(due));
             line->setVisible(due > 0);
         }
+        // An account set reached as a server's superuser is told of at every login, in the
+        // status bar (no box: it is the administrator's to mend, not the clerk's to answer).
+        if (auto* superuser = main->findChild<QLabel*>(QStringLiteral("lblSuperuser"))) {
+            const QString warning = maintenance::superuserWarning(c.db());
+            superuser->setText(warning.isEmpty() ? QString() : QStringLiteral("⚠ 以数据库超级用户连接"));
+            superuser->setToolTip(warning);
+            superuser->setVisible(!warning.isEmpty());
+        }
     }
 
 protected:
@@ -219,6 +229,11 @@ protected:
                 line->setCursor(Qt::PointingHandCursor);
                 line->hide();
                 main->statusBar()->addWidget(line);
+                auto* superuser = new QLabel(main->statusBar());
+                superuser->setObjectName(QStringLiteral("lblSuperuser"));
+                superuser->setStyleSheet(QStringLiteral("color: #c00000;"));
+                superuser->hide();
+                main->statusBar()->addWidget(superuser);
                 shell::Shell* shell = &m_shell;
                 QObject::connect(line, &QPushButton::clicked, line, [shell] {
                     QString argument;
