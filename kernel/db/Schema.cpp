@@ -177,6 +177,8 @@ Schema Schema::parse(const QString& text, const QString& sourceName)
                 column.notNull = true;
             else if (flag == u"search")
                 column.searched = true;
+            else if (flag == u"secret")
+                column.secret = true;
             else if (flag == u"default" && w + 1 < words.size())
                 column.defaultValue = words[++w];
             else

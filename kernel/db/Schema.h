@@ -21,6 +21,7 @@ struct Column {
     bool unique = false;
     bool notNull = false;
     bool searched = false; // substring searches run over it: it gets a text index
+    bool secret = false; // a credential: read only where it is set or checked, never by a search or a print
     QString defaultValue; // as written in the description: a number or a quoted text
     QString caption;
 };

@@ -112,17 +112,28 @@ bool isCountColumn(const QString& table, const QString& column)
     return c && (c->type == ColumnType::Int || c->type == ColumnType::BigInt);
 }
 
+// The maker's operator row beside the record, column by column: its secret columns (the
+// password hash) are never read, and a name the record already has is not taken again.
+QString operatorColumns(const Table* record)
+{
+    QString columns;
+    if (const Table* op = Schema::account().table(QStringLiteral("DicOperator")))
+        for (const Column& c : op->columns)
+            if (!c.secret && !(record && record->column(c.name)))
+                columns += QStringLiteral(", DicOperator.") + c.name;
+    return columns;
+}
+
 } // namespace
 
 SearchController::Statement SearchController::statement() const
 {
     Statement s;
     const Table* lineTable = m_d.searchJoinsLines && m_d.hasLines() ? Schema::account().table(m_d.lines.table) : nullptr;
-    QString select = QStringLiteral("*");
+    QString select = QStringLiteral("b.*") + operatorColumns(Schema::account().table(m_d.table));
     QString from = m_d.table + QStringLiteral(" b");
     if (lineTable) {
         // a row per line: the line's own columns beside the record's (its link is the code)
-        select = QStringLiteral("b.*, DicOperator.OperatorDept");
         for (const Column& c : lineTable->columns)
             if (c.name.compare(m_d.lines.linkColumn, Qt::CaseInsensitive) != 0)
                 select += QStringLiteral(", l.") + c.name;

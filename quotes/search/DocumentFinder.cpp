@@ -15,7 +15,7 @@ namespace {
 const QString kTotal = QStringLiteral("RecordTotal");
 
 // The header columns of a search row, then every column of the line, its goods and the maker's
-// operator row but his password; a name already taken is not selected again.
+// operator row but its secret columns; a name already taken is not selected again.
 QString searchColumns()
 {
     QStringList selected;
@@ -43,7 +43,7 @@ QString searchColumns()
         if (!t)
             throw DbError(QStringLiteral("unknown table %1").arg(QLatin1String(table)));
         for (const Column& c : t->columns)
-            if (c.name.compare(QStringLiteral("OperatorPassWord"), Qt::CaseInsensitive) != 0)
+            if (!c.secret)
                 add(t->name, c.name);
     }
     return selected.join(QStringLiteral(", "));
