@@ -30,6 +30,7 @@
 #include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -236,6 +237,19 @@ public:
             return {};
         }
         return hidden.isEmpty() ? QStringLiteral("no button %1").arg(actionName) : hidden;
+    }
+
+    // A button of the main window's own toolbar.
+    QString clickMain(const QString& actionName)
+    {
+        for (QToolBar* bar : main()->findChildren<QToolBar*>())
+            for (QAction* a : bar->actions())
+                if (a->objectName() == actionName && bar->widgetForAction(a) && bar->widgetForAction(a)->isVisible()) {
+                    QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
+                    settle();
+                    return {};
+                }
+        return QStringLiteral("no button %1 in the main toolbar").arg(actionName);
     }
 
     // A toolbar button that drops down a menu (复制, 打印), and the item of that menu clicked.

@@ -302,6 +302,53 @@ private Q_SLOTS:
         QCOMPARE(queued, 1);
     }
 
+    // A client entered in its dialog, its type chosen from the type tree that drops down.
+    void clientWithItsType()
+    {
+        Journey j([](db::Database& db) {
+            db.insert(QStringLiteral("DicType"), {{"TypeGroup", "客户"}, {"TypeCode", "01"}, {"TypeName", "电力行业"}});
+            db.insert(QStringLiteral("DicType"), {{"TypeGroup", "客户"}, {"TypeCode", "02"}, {"TypeName", "机械行业"}});
+        });
+        JOURNEY_STEP(j.clickMain(QStringLiteral("btnClient")));
+        QString inside;
+        QString opened;
+        JOURNEY_STEP(j.inModal([&] { opened = j.click(QStringLiteral("btnNew")); },
+            [&](QWidget*) {
+                auto step = [&](const QString& problem) {
+                    if (inside.isEmpty())
+                        inside = problem;
+                };
+                step(j.type(QStringLiteral("edtClientCode"), QStringLiteral("K001")));
+                step(j.type(QStringLiteral("edtClientName"), QStringLiteral("南方电网物资公司")));
+                step(j.click(QStringLiteral("btnTypeName")));
+                auto* tree = qobject_cast<QTreeWidget*>(QApplication::activePopupWidget());
+                if (!tree) {
+                    step(QStringLiteral("the type tree did not drop down"));
+                    return;
+                }
+                const QList<QTreeWidgetItem*> found
+                    = tree->findItems(QStringLiteral("机械"), Qt::MatchContains | Qt::MatchRecursive);
+                if (found.isEmpty()) {
+                    step(QStringLiteral("no type 机械 in the tree"));
+                    return;
+                }
+                for (QTreeWidgetItem* up = found.first()->parent(); up; up = up->parent())
+                    up->setExpanded(true); // the branch opened, as its arrow does
+                const QPoint at = tree->visualItemRect(found.first()).center();
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+                j.settle();
+                step(j.click(QStringLiteral("btnSave")));
+                step(j.click(QStringLiteral("btnClose")));
+            }));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY2(inside.isEmpty(), qPrintable(inside));
+        QVERIFY2(j.messages().shown().isEmpty(), qPrintable(j.messages().lastText()));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT count(*) FROM TClient")).toInt(), 1);
+        QCOMPARE(j.scalar(QStringLiteral("SELECT ClientName FROM TClient")).toString(), QStringLiteral("南方电网物资公司"));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT ClientType FROM TClient")).toString(), QStringLiteral("02"));
+    }
+
     // The console's statement run by its toolbar letter, Alt+R.
     void consoleRunsByItsLetter()
     {
