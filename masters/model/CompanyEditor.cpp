@@ -3,6 +3,7 @@
 #include "kernel/db/Database.h"
 #include "kernel/db/DbError.h"
 #include "kernel/db/RecordSet.h"
+#include "kernel/pictures/Picture.h"
 #include "kernel/session/Messages.h"
 
 #include <QFile>
@@ -165,7 +166,11 @@ bool CompanyEditor::chooseLogo(Logo logo)
 bool CompanyEditor::setLogo(Logo logo, const QByteArray& bytes)
 {
     // A file that is no picture would leave every report that prints the logo with a blank.
-    if (QImage::fromData(bytes).isNull()) {
+    if (const QString refused = pictures::refusal(bytes); !refused.isEmpty()) {
+        m_messages.information(QStringLiteral("所选文件不能作为图片使用：%1。").arg(refused));
+        return false;
+    }
+    if (pictures::fromData(bytes).isNull()) {
         m_messages.information(QStringLiteral("所选文件不是可以识别的图片。"));
         return false;
     }

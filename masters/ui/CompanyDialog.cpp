@@ -1,6 +1,7 @@
 #include "masters/ui/CompanyDialog.h"
 
 #include "kernel/db/DbError.h"
+#include "kernel/pictures/Picture.h"
 #include "kernel/session/Messages.h"
 
 #include <QAction>
@@ -36,7 +37,7 @@ void LogoBox::showLogo(const QByteArray& bytes)
 
 void LogoBox::paintLogo()
 {
-    const QImage image = QImage::fromData(m_bytes);
+    const QImage image = pictures::fromData(m_bytes);
     if (image.isNull()) {
         setPixmap(QPixmap());
         setText(QStringLiteral("双击选择图片"));

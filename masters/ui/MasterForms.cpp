@@ -10,6 +10,7 @@
 #include "kernel/grid/DataGrid.h"
 #include "kernel/grid/GridConfig.h"
 #include "kernel/grid/GridLayout.h"
+#include "kernel/pictures/Picture.h"
 #include "kernel/session/AppHome.h"
 #include "kernel/session/Messages.h"
 #include "masters/model/MasterLists.h"
@@ -243,11 +244,12 @@ void GoodsDialog::showPicture(int slot)
     QLabel* panel = picture(slot);
     QPixmap pixmap;
     if (m_databaseMode) {
-        pixmap.loadFromData(controller().value(slotColumn("GImage", slot)).toByteArray());
+        pixmap = QPixmap::fromImage(pictures::fromData(controller().value(slotColumn("GImage", slot)).toByteArray()));
     } else {
         const QString stored = controller().value(slotColumn("GImagePath", slot)).toString();
         if (!stored.isEmpty())
-            pixmap.load(shownPicturePath(stored, m_programDir)); // a file that cannot be read shows none
+            pixmap = QPixmap::fromImage(
+                pictures::load(shownPicturePath(stored, m_programDir))); // a file that cannot be read shows none
     }
     if (pixmap.isNull()) {
         panel->setPixmap({});

@@ -11,6 +11,7 @@
 #include "kernel/forms/ui/RegisterHost.h"
 #include "kernel/grid/DataGrid.h"
 #include "kernel/grid/GridConfig.h"
+#include "kernel/pictures/Picture.h"
 #include "kernel/session/Messages.h"
 #include "kernel/windows/ImportWindow.h"
 #include "masters/ui/MasterForms.h"
@@ -793,7 +794,7 @@ void DocumentEditor::showPictures()
         QPixmap pixmap;
         const QByteArray bytes = m_controller->itemPicture(n);
         if (!bytes.isEmpty())
-            pixmap.loadFromData(bytes);
+            pixmap = QPixmap::fromImage(pictures::fromData(bytes));
         QToolButton* picture = m_pictures[n - 1];
         picture->setIcon(pixmap.isNull() ? QIcon() : QIcon(pixmap));
     }
@@ -810,8 +811,7 @@ void DocumentEditor::choosePicture(int number)
     if (path.isEmpty())
         return;
     QFile file(path);
-    QPixmap check;
-    if (!file.open(QIODevice::ReadOnly) || !check.loadFromData(file.peek(64 * 1024 * 1024))) {
+    if (!file.open(QIODevice::ReadOnly) || pictures::fromData(file.peek(64 * 1024 * 1024)).isNull()) {
         m_services.messages.error(QStringLiteral("“%1”不是可以显示的图片。").arg(path));
         return;
     }

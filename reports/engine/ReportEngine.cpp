@@ -1,5 +1,7 @@
 #include "reports/engine/ReportEngine.h"
 
+#include "kernel/pictures/Picture.h"
+
 #include "reports/engine/Barcode.h"
 #include "reports/engine/Expression.h"
 #include "reports/engine/ReportError.h"
@@ -951,9 +953,14 @@ void Preparer::renderObjects(const QList<CompiledObject>& objects, const Compile
             if (!co.data.isNull()) {
                 try {
                     const QVariant v = evaluate(*co.data.root(), *this);
-                    if (v.metaType().id() == QMetaType::QByteArray)
-                        image.loadFromData(v.toByteArray());
-                    else
+                    if (v.metaType().id() == QMetaType::QByteArray) {
+                        const QByteArray bytes = v.toByteArray();
+                        const QString refused = pictures::refusal(bytes);
+                        if (refused.isEmpty())
+                            image = pictures::fromData(bytes);
+                        else
+                            warn(QStringLiteral("%1的图片未打印：%2").arg(at, refused));
+                    } else
                         path = value::toText(v);
                 } catch (const ReportError& e) {
                     warn(QStringLiteral("%1的图片数据：%2").arg(at, e.message()));
@@ -966,8 +973,8 @@ void Preparer::renderObjects(const QList<CompiledObject>& objects, const Compile
                 if (file.isEmpty())
                     warn(QStringLiteral("%1的图片“%2”不在图片文件夹 %3 中，未打印（图片只能来自账套中保存的图片或该文件夹）")
                              .arg(at, path, m_pictureFolder));
-                else if (!image.load(file))
-                    warn(QStringLiteral("%1的图片文件“%2”无法读取").arg(at, path));
+                else if (image = pictures::load(file); image.isNull())
+                    warn(QStringLiteral("%1的图片文件“%2”无法读取或不予显示").arg(at, path));
             }
             if (image.isNull())
                 break;

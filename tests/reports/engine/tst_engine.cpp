@@ -694,30 +694,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file"); // the object's file text; FOLDER, OUTSIDE stand for the places
         QTest::addColumn<QString>("field"); // a path read from data, or empty
         QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("warning"); // what is said when it is not shown
         QTest::newRow("name in the folder") << "logo.png"
-                                            << "" << true;
+                                            << "" << true << "";
         QTest::newRow("full path in the folder") << "FOLDER/logo.png"
-                                                 << "" << true;
+                                                 << "" << true << "";
         QTest::newRow("subfolder") << "sub/logo.png"
-                                   << "" << true;
+                                   << "" << true << "";
         QTest::newRow("from a field, in the folder") << ""
-                                                     << "logo.png" << true;
+                                                     << "logo.png" << true << "";
         QTest::newRow("outside, full path") << "OUTSIDE/secret.png"
-                                            << "" << false;
+                                            << "" << false << "不在图片文件夹";
         QTest::newRow("outside through ..") << "../outside/secret.png"
-                                            << "" << false;
+                                            << "" << false << "不在图片文件夹";
         QTest::newRow("outside from a field") << ""
-                                              << "OUTSIDE/secret.png" << false;
+                                              << "OUTSIDE/secret.png" << false << "不在图片文件夹";
         QTest::newRow("link in the folder pointing out") << "link.png"
-                                                         << "" << false;
+                                                         << "" << false << "不在图片文件夹";
         QTest::newRow("a resource") << ":/lumeno/images/Logo.png"
-                                    << "" << false;
+                                    << "" << false << "不在图片文件夹";
+        // an SVG in the folder draws itself, never a file it names
+        QTest::newRow("svg in the folder") << "plain.svg"
+                                           << "" << true << "";
+        QTest::newRow("svg in the folder naming a file outside") << "embeds.svg"
+                                                                 << "" << false << "不予显示";
     }
     void picturesOnlyFromThePictureFolder()
     {
         QFETCH(QString, file);
         QFETCH(QString, field);
         QFETCH(bool, shown);
+        QFETCH(QString, warning);
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("Images"));
         const QString outside = dir.filePath(QStringLiteral("outside"));
@@ -729,6 +736,15 @@ private Q_SLOTS:
         for (const QString& path : pictures)
             QVERIFY(picture.save(path));
         QVERIFY(QFile::link(outside + QStringLiteral("/secret.png"), folder + QStringLiteral("/link.png")));
+        const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                               "width=\"40\" height=\"20\"><rect width=\"40\" height=\"20\" fill=\"#0000ff\"/>";
+        const QByteArray embedding = "<image width=\"40\" height=\"20\" xlink:href=\"" + outside.toUtf8() + "/secret.png\"/>";
+        for (const auto& [name, inside] : {std::pair<QString, QByteArray>{QStringLiteral("plain.svg"), {}},
+                 std::pair<QString, QByteArray>{QStringLiteral("embeds.svg"), embedding}}) {
+            QFile f(folder + u'/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(svg + inside + "</svg>");
+        }
         auto place = [&](QString text) {
             return text.replace(QStringLiteral("FOLDER"), folder).replace(QStringLiteral("OUTSIDE"), outside);
         };
@@ -751,7 +767,7 @@ private Q_SLOTS:
         QCOMPARE(image, shown);
         QCOMPARE(r.warnings.size(), shown ? 0 : 1);
         if (!shown)
-            QVERIFY2(r.warnings[0].contains(QStringLiteral("不在图片文件夹")), qPrintable(r.warnings[0]));
+            QVERIFY2(r.warnings[0].contains(warning), qPrintable(r.warnings[0]));
     }
 
     void paintingDrawsOnThePaper()
