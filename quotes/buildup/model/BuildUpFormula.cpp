@@ -476,30 +476,18 @@ private:
         }
         return left;
     }
-    NodePtr sum()
+    NodePtr sum() { return arithmetic(u"+", u"-", &Parser::product); }
+    NodePtr product() { return arithmetic(u"*", u"/", &Parser::unary); }
+    // One level of arithmetic: operands of the next level joined, left to right, by either of
+    // its two operators.
+    NodePtr arithmetic(QStringView op1, QStringView op2, NodePtr (Parser::*operand)())
     {
         const qsizetype at = peek().at;
-        NodePtr left = product();
-        while (peek().kind == Lexeme::Symbol && (peek().text == u"+" || peek().text == u"-")) {
+        NodePtr left = (this->*operand)();
+        while (peek().kind == Lexeme::Symbol && (peek().text == op1 || peek().text == op2)) {
             const QString op = take().text;
             const qsizetype rightAt = peek().at;
-            NodePtr right = product();
-            LineFormula::Node n;
-            n.kind = Kind::Binary;
-            n.text = op;
-            n.parts = {number(left, at), number(right, rightAt)};
-            left = make(std::move(n));
-        }
-        return left;
-    }
-    NodePtr product()
-    {
-        const qsizetype at = peek().at;
-        NodePtr left = unary();
-        while (peek().kind == Lexeme::Symbol && (peek().text == u"*" || peek().text == u"/")) {
-            const QString op = take().text;
-            const qsizetype rightAt = peek().at;
-            NodePtr right = unary();
+            NodePtr right = (this->*operand)();
             LineFormula::Node n;
             n.kind = Kind::Binary;
             n.text = op;

@@ -19,6 +19,24 @@
 
 using namespace lumeno;
 
+namespace {
+
+// A number editor of the car-use register, with the display format given.
+struct NumberEditor {
+    test::TestDatabase t;
+    forms::FormEditors editors{t.db(), QStringLiteral("TPrivateCar")};
+    QWidget parent;
+    forms::EditorSpec spec{QStringLiteral("PCarFuelCosts"), QStringLiteral("加油费："), forms::EditorSpec::Number};
+    QDoubleSpinBox* box = nullptr;
+    explicit NumberEditor(const QString& format)
+    {
+        spec.format = format;
+        box = qobject_cast<QDoubleSpinBox*>(editors.create(spec, &parent));
+    }
+};
+
+} // namespace
+
 class TestFormEditors : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -44,12 +62,10 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(double, value);
         QFETCH(QString, shown);
-        test::TestDatabase t;
-        forms::FormEditors editors(t.db(), QStringLiteral("TPrivateCar"));
-        QWidget parent;
-        forms::EditorSpec spec{QStringLiteral("PCarFuelCosts"), QStringLiteral("加油费："), forms::EditorSpec::Number};
-        spec.format = format;
-        auto* box = qobject_cast<QDoubleSpinBox*>(editors.create(spec, &parent));
+        NumberEditor e(format);
+        forms::FormEditors& editors = e.editors;
+        const forms::EditorSpec& spec = e.spec;
+        QDoubleSpinBox* box = e.box;
         QVERIFY(box);
         editors.setValue(spec.column, value);
         QCOMPARE(box->text(), shown);
@@ -86,12 +102,10 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(QString, typed);
         QFETCH(double, value);
-        test::TestDatabase t;
-        forms::FormEditors editors(t.db(), QStringLiteral("TPrivateCar"));
-        QWidget parent;
-        forms::EditorSpec spec{QStringLiteral("PCarFuelCosts"), QStringLiteral("加油费："), forms::EditorSpec::Number};
-        spec.format = format;
-        auto* box = qobject_cast<QDoubleSpinBox*>(editors.create(spec, &parent));
+        NumberEditor e(format);
+        forms::FormEditors& editors = e.editors;
+        const forms::EditorSpec& spec = e.spec;
+        QDoubleSpinBox* box = e.box;
         QSignalSpy edited(&editors, &forms::FormEditors::edited);
         box->selectAll();
         QTest::keyClicks(box, typed);
