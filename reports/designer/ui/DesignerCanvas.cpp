@@ -1,5 +1,7 @@
 #include "reports/designer/ui/DesignerCanvas.h"
 
+#include "kernel/pictures/Picture.h"
+
 #include "reports/engine/Barcode.h"
 #include "reports/engine/ReportError.h"
 
@@ -114,7 +116,7 @@ void paintDesignObject(QPainter& p, const ReportObject& o)
         } else if (o.kind == ObjectKind::Picture) {
             QImage image;
             if (!o.file.isEmpty() && !o.file.contains(u'[') && QFileInfo::exists(o.file))
-                image.load(o.file);
+                image = pictures::load(o.file);
             if (!image.isNull()) {
                 QSizeF size = image.size();
                 size.scale(box.size(), o.keepAspect ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
