@@ -1,6 +1,7 @@
 #include "shell/model/Pictures.h"
 
 #include "kernel/db/DbError.h"
+#include "kernel/pictures/Picture.h"
 #include "shell/model/LinkStore.h"
 
 #include <QDir>
@@ -9,15 +10,15 @@ namespace lumeno::shell {
 
 QImage LoadImage(const LinkStore& links, const QString& field, const QString& fileName)
 {
-    QImage image(QDir(links.home().imagesFolder()).filePath(fileName));
+    // a picture that reaches for other files (an SVG naming them) is not drawn
+    QImage image = pictures::load(QDir(links.home().imagesFolder()).filePath(fileName));
     if (!image.isNull())
         return image;
     try {
-        image.loadFromData(links.picture(field));
+        return pictures::fromData(links.picture(field));
     } catch (const db::DbError&) {
         return {};
     }
-    return image;
 }
 
 } // namespace lumeno::shell

@@ -3,7 +3,10 @@
 // picked from its calendar and emptied again.
 
 #include "kernel/forms/ui/FormEditors.h"
+#include "kernel/grid/NumberFormat.h"
 #include "kernel/ui/DateEdit.h"
+#include "office/model/OfficeRegisters.h"
+#include "registers/model/RegisterCatalogue.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QAbstractItemView>
@@ -78,6 +81,48 @@ private Q_SLOTS:
         QVERIFY(!edited.isEmpty());
         QCOMPARE(edited.last().at(1).toDouble(), 0.375);
     }
+    // Every number editor of every register as its descriptor formats it: grouped where the
+    // format groups, a negative in parentheses where it says so, and what is shown, typed back,
+    // is the number stored.
+    void everyRegisterNumberFormat_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("format");
+        const QList<const forms::RegisterDescriptor*> registers = {&registers::privateCarRegister(), &registers::chequeRegister(),
+            &registers::payAndRecRegister(), &registers::writeOffsBillRegister(), &registers::signInvoiceRegister(),
+            &office::sendRegister(), &office::leaveRegister(), &office::travelRegister(), &office::contactLetterRegister(),
+            &office::stockListRegister(), &office::sampleRegister(), &office::cardRegister(), &office::labelRegister()};
+        for (const forms::RegisterDescriptor* d : registers)
+            for (const forms::EditorSpec& e : d->editors)
+                if (e.kind == forms::EditorSpec::Number)
+                    QTest::addRow("%s.%s %s", qPrintable(d->table), qPrintable(e.column), qPrintable(e.format))
+                        << d->table << e.column << e.format;
+    }
+    void everyRegisterNumberFormat()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, format);
+        test::TestDatabase t;
+        forms::FormEditors editors(t.db(), table);
+        QWidget parent;
+        forms::EditorSpec spec{column, column, forms::EditorSpec::Number};
+        spec.format = format;
+        auto* box = qobject_cast<QDoubleSpinBox*>(editors.create(spec, &parent));
+        QVERIFY(box);
+        const double value = -1234567.25;
+        editors.setValue(column, value);
+        const QString shown = box->text();
+        QCOMPARE(shown.contains(u','), format.section(u';', 0, 0).contains(u','));
+        QCOMPARE(shown.startsWith(u'('), format.section(u';', 1, 1).trimmed().startsWith(u'('));
+        QCOMPARE(grid::NumberFormat::parse(shown).value_or(0), value);
+        QSignalSpy edited(&editors, &forms::FormEditors::edited);
+        box->selectAll();
+        QTest::keyClicks(box, shown);
+        QCOMPARE(editors.value(column).toDouble(), value);
+    }
+
     // What a person types into a number editor, whatever its format, is the number stored.
     void typedNumbers_data()
     {
