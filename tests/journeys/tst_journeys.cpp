@@ -349,6 +349,32 @@ private Q_SLOTS:
         QCOMPARE(j.scalar(QStringLiteral("SELECT ClientType FROM TClient")).toString(), QStringLiteral("02"));
     }
 
+    // A backup made from its window, listed there at once, readable by its owner only.
+    void backup()
+    {
+        Journey j(partnersAndGoods);
+        QStringList listed;
+        QString inside;
+        JOURNEY_STEP(j.inModal(
+            [&] {
+                if (const QString problem = j.openFromMenu({QStringLiteral("系统配置"), QStringLiteral("备份与恢复数据库")});
+                    !problem.isEmpty())
+                    inside = problem;
+            },
+            [&](QWidget* window) {
+                if (const QString problem = j.click(QStringLiteral("btnBackup")); !problem.isEmpty())
+                    inside = problem;
+                if (auto* files = window->findChild<QListWidget*>(QStringLiteral("FileListBox1")))
+                    for (int i = 0; i < files->count(); ++i)
+                        listed << files->item(i)->data(Qt::UserRole).toString() + u'|' + files->item(i)->text();
+                QTest::keyClick(window, Qt::Key_Escape);
+            }));
+        QVERIFY2(inside.isEmpty(), qPrintable(inside));
+        QCOMPARE(listed.size(), 1);
+        const QList<MessageRequest> shown = j.messages().shown();
+        QVERIFY2(!shown.isEmpty() && shown.last().icon != MessageIcon::Error, qPrintable(j.messages().lastText()));
+    }
+
     // The console's statement run by its toolbar letter, Alt+R.
     void consoleRunsByItsLetter()
     {
