@@ -166,6 +166,29 @@ private Q_SLOTS:
         QCOMPARE(j.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt(), 1);
     }
 
+    // A registration written off and closed, then at once reopened, its write-off taken back
+    // and deleted, each by its toolbar button.
+    void writeOffClosedAndReopened()
+    {
+        Journey j(partnersAndGoods);
+        JOURNEY_STEP(j.openFromNavigation(QStringLiteral("财务辅助"), QStringLiteral("单据核销")));
+        JOURNEY_STEP(j.click(QStringLiteral("btnNew")));
+        JOURNEY_STEP(j.type(QStringLiteral("edtWobSCode"), QStringLiteral("FP-901")));
+        QString chosen;
+        JOURNEY_STEP(j.chooseFirst(QStringLiteral("cbbWobType"), true, &chosen));
+        JOURNEY_STEP(j.type(QStringLiteral("cbbWobComp"), QStringLiteral("北方重工")));
+        JOURNEY_STEP(j.click(QStringLiteral("btnSave")));
+        const QString select = QStringLiteral("SELECT %1 FROM TWriteOffsBill");
+        for (const char* step : {"btnAudit", "btnLook", "btnLook", "btnAudit"}) {
+            JOURNEY_STEP(j.click(QLatin1String(step)));
+            QVERIFY2(j.messages().shown().isEmpty(), qPrintable(QLatin1String(step) + u' ' + j.messages().lastText()));
+        }
+        QVERIFY(j.scalar(select.arg(QStringLiteral("WobCloseDate"))).isNull());
+        j.messages().answer(MessageButton::Ok);
+        JOURNEY_STEP(j.click(QStringLiteral("btnDel")));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT count(*) FROM TWriteOffsBill")).toInt(), 0);
+    }
+
     // Numbers shown by their formats and read as typed, with grouping.
     void sampleAmounts()
     {
