@@ -8,8 +8,10 @@
 #include "tests/journeys/Journey.h"
 
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 
 using namespace lumeno;
 using journey::Journey;
@@ -370,6 +372,62 @@ private Q_SLOTS:
         QCOMPARE(j.scalar(QStringLiteral("SELECT count(*) FROM TClient")).toInt(), 1);
         QCOMPARE(j.scalar(QStringLiteral("SELECT ClientName FROM TClient")).toString(), QStringLiteral("南方电网物资公司"));
         QCOMPARE(j.scalar(QStringLiteral("SELECT ClientType FROM TClient")).toString(), QStringLiteral("02"));
+    }
+
+    // A goods item entered in its dialog with a picture chosen on its picture page.
+    void goodsWithAPicture()
+    {
+        Journey j([](db::Database& db) {
+            db.insert(QStringLiteral("DicType"), {{"TypeGroup", "商品"}, {"TypeCode", "01"}, {"TypeName", "电机"}});
+        });
+        QTemporaryDir files;
+        const QString picture = files.filePath(QStringLiteral("motor.png"));
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(picture));
+        j.messages().answerFile(picture);
+        JOURNEY_STEP(j.clickMain(QStringLiteral("btnGoods")));
+        QString opened;
+        QString inside;
+        JOURNEY_STEP(j.inModal([&] { opened = j.click(QStringLiteral("btnNew")); },
+            [&](QWidget*) {
+                auto step = [&](const QString& problem) {
+                    if (inside.isEmpty())
+                        inside = problem;
+                };
+                // the code is drawn from the type chosen (type code and a serial)
+                step(j.type(QStringLiteral("edtGoodsName"), QStringLiteral("变频电机11kW")));
+                step(j.click(QStringLiteral("btnTypeName")));
+                auto* tree = qobject_cast<QTreeWidget*>(QApplication::activePopupWidget());
+                const QList<QTreeWidgetItem*> found = tree
+                    ? tree->findItems(QStringLiteral("电机"), Qt::MatchContains | Qt::MatchRecursive)
+                    : QList<QTreeWidgetItem*>();
+                if (found.isEmpty()) {
+                    step(QStringLiteral("no type 电机 in a type tree"));
+                    return;
+                }
+                const QPoint at = tree->visualItemRect(found.first()).center();
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+                j.settle();
+                step(j.clickTab(QStringLiteral("图片")));
+                if (auto* panel = j.find<QLabel>(QStringLiteral("imgGoods1")))
+                    QTest::mouseClick(panel, Qt::LeftButton);
+                else
+                    step(QStringLiteral("no picture panel"));
+                j.settle();
+                step(j.click(QStringLiteral("btnSave")));
+                step(j.click(QStringLiteral("btnClose")));
+            }));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY2(inside.isEmpty(), qPrintable(inside));
+        QVERIFY2(j.messages().shown().isEmpty(), qPrintable(j.messages().lastText()));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT GoodsName FROM TGoods WHERE GoodsCode = '0100001'")).toString(),
+            QStringLiteral("变频电机11kW"));
+        QImage stored;
+        QVERIFY(stored.loadFromData(
+            j.scalar(QStringLiteral("SELECT GImage01 FROM TGoods WHERE GoodsCode = '0100001'")).toByteArray()));
+        QCOMPARE(stored.size(), QSize(40, 30));
     }
 
     // A backup made from its window, listed there at once, readable by its owner only.
