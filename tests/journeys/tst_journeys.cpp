@@ -266,6 +266,19 @@ private Q_SLOTS:
         QCOMPARE(j.scalar(QStringLiteral("SELECT QuosNumber FROM TQuos WHERE BillGoodsCode = 'G002'")).toDouble(), 2.0);
         QCOMPARE(j.scalar(QStringLiteral("SELECT QuosPrice FROM TQuos WHERE BillGoodsCode = 'G002'")).toDouble(), 8000.0);
 
+        // the build-up of the current item: New, a rate typed, worked out, saved
+        JOURNEY_STEP(j.clickTab(QStringLiteral("项目参数")));
+        JOURNEY_STEP(j.clickTab(QStringLiteral("附加费用")));
+        JOURNEY_STEP(j.click(QStringLiteral("btnNewPlusCharge")));
+        JOURNEY_STEP(j.type(QStringLiteral("edtPP2"), QStringLiteral("12.5")));
+        JOURNEY_STEP(j.click(QStringLiteral("btnCalcPlusCharge")));
+        QVERIFY2(j.messages().shown().isEmpty(), qPrintable(j.messages().lastText()));
+        JOURNEY_STEP(j.click(QStringLiteral("btnSavePlusCharge")));
+        QVERIFY2(j.messages().shown().isEmpty(), qPrintable(j.messages().lastText()));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT count(*) FROM TPlusCharge")).toInt(), 1);
+        QCOMPARE(j.scalar(QStringLiteral("SELECT PP2 FROM TPlusCharge")).toDouble(), 12.5);
+        QVERIFY(!j.find<QPlainTextEdit>(QStringLiteral("mmoExplanation"))->toPlainText().isEmpty());
+
         // copied as a contract with its items
         JOURNEY_STEP(j.clickMenuItem(QStringLiteral("btnCopy"), QStringLiteral("复制为合同")));
         QCOMPARE(j.scalar(QStringLiteral("SELECT count(*) FROM TQuo WHERE QuoFlag = ?"), {QStringLiteral("合同")}).toInt(), 1);
