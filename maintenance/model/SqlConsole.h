@@ -2,8 +2,10 @@
 // The SQL console of the administrator: any statement run as typed (running it is what the
 // console is for, for the holder of its right) on a connection of its own, so that a
 // transaction begun there never holds the program's; each statement run is written to the
-// operation log with its text. Also the table and field lists and the library of example
-// statements (TStatement).
+// operation log with its text. Each statement is bounded in time (a runaway recursive query is
+// ended with a message and the console stays usable), and the operation log cannot be changed
+// from the console (on SQLite an authorizer on the console's connection refuses it). Also the
+// table and field lists and the library of example statements (TStatement).
 
 #include "kernel/db/RecordSet.h"
 #include "kernel/session/Session.h"
@@ -12,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 namespace lumeno::db {
@@ -22,6 +25,7 @@ namespace lumeno::maintenance {
 
 inline constexpr const char* kConsoleRight = "S01M05F";
 inline constexpr const char* kVirtualTable = "当前表为虚拟表名，并不存在，所以无法加载字段名。";
+inline constexpr std::chrono::seconds kDefaultConsoleLimit{60};
 
 class SqlConsole {
 public:
@@ -40,17 +44,27 @@ public:
     QSqlQuery& query() { return m_query; }
     void clear(); // "清空": the result is dropped
 
+    // The time one statement may run before it is ended (kDefaultConsoleLimit unless changed).
+    std::chrono::milliseconds limit() const { return m_limit; }
+    void setLimit(std::chrono::milliseconds limit);
+
     // The field names of a table the grid configuration names; empty with *problem set to
     // "当前表为虚拟表名…" when the account set has no such table.
     QStringList fieldsOf(const QString& table, QString* problem = nullptr) const;
 
     db::Database& connection() { return *m_own; }
 
+    struct Guard; // what the SQLite handlers of the console's connection share with it
+
 private:
+    QString limitText() const;
+
     db::Database& m_db;
     const Session& m_session;
     std::unique_ptr<db::Database> m_own;
     QSqlQuery m_query;
+    std::chrono::milliseconds m_limit = kDefaultConsoleLimit;
+    std::unique_ptr<Guard> m_guard;
 };
 
 // The library of example statements: browse and edit states, New, Edit, Copy, Delete, Save.

@@ -16,6 +16,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QSqlQueryModel>
 #include <QTableView>
@@ -28,6 +30,8 @@ namespace lumeno::maintenance {
 namespace {
 
 // The keyword buttons: caption and what each inserts at the cursor.
+const QString kLimitKey = QStringLiteral("console/timeLimitSeconds");
+
 const QList<QPair<const char*, const char*>> kKeywords = {{"Select", "Select "}, {"Insert Into", "Insert Into "},
     {"Update", "UpDate "}, {"Delete", "Delete "}, {"Count", "Count "}, {"From", "From "}, {"And", "And "}, {"Or", "Or "},
     {"Like", "Like "}, {"=", "= "}, {">", "> "}, {"<", "< "}, {"<>", "<>"}, {">=", ">= "}, {"<=", "<= "}, {"Where", "Where "},
@@ -110,6 +114,19 @@ SqlConsolePage::SqlConsolePage(windows::WindowContext context, QWidget* parent) 
     bar->addSeparator();
     connect(
         add(QStringLiteral("关闭 &C"), "btnClose", "window-close"), &QAction::triggered, this, &SqlConsolePage::closeRequested);
+    bar->addWidget(new QLabel(QStringLiteral("时限 "), bar));
+    m_timeLimit = new QSpinBox(bar);
+    m_timeLimit->setObjectName(QStringLiteral("spnTimeLimit"));
+    m_timeLimit->setRange(1, 24 * 3600);
+    m_timeLimit->setSuffix(QStringLiteral(" 秒"));
+    m_timeLimit->setToolTip(QStringLiteral("一条语句最多执行的时间，超过即被中止"));
+    m_timeLimit->setValue(QSettings().value(kLimitKey, qlonglong(kDefaultConsoleLimit.count())).toInt());
+    m_console->setLimit(std::chrono::seconds(m_timeLimit->value()));
+    connect(m_timeLimit, &QSpinBox::valueChanged, this, [this](int seconds) {
+        m_console->setLimit(std::chrono::seconds(seconds));
+        QSettings().setValue(kLimitKey, seconds);
+    });
+    bar->addWidget(m_timeLimit);
     auto* warning = new QLabel(QStringLiteral("【修改后台是极其危险的操作，请慎重！】"), bar);
     warning->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold; padding-left: 12px;"));
     bar->addWidget(warning);

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QSpinBox;
 class QSqlQueryModel;
 class QTableView;
 class QTableWidget;
@@ -35,6 +36,8 @@ public:
     QTableView* result() const { return m_result; }
     QListWidget* fields() const { return m_fields; }
     QLabel* outcome() const { return m_outcome; }
+    // "时限": the seconds a statement may run, kept in the user's settings.
+    QSpinBox* timeLimit() const { return m_timeLimit; }
     QAction* action(const QString& name) const;
 
     void run(); // "运行 &R"
@@ -58,6 +61,7 @@ private:
     QTableView* m_result;
     QSqlQueryModel* m_resultModel;
     QLabel* m_outcome;
+    QSpinBox* m_timeLimit;
     QTableView* m_libraryView;
     QLineEdit* m_title;
     QPlainTextEdit* m_content;

@@ -16,6 +16,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -340,6 +341,76 @@ private Q_SLOTS:
         QCOMPARE(clients(t.db()), 0);
         QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM TQuo")).toInt(), 0);
         QVERIFY(r.message.endsWith(QStringLiteral("您选择的数据已经被清除，请重新启动系统。")));
+    }
+
+    // A runaway statement is ended by the console's time limit with a message naming it, and
+    // the console runs the next statement as before.
+    void sqlConsoleTimeLimit()
+    {
+        TestDatabase t;
+        addClient(t.db(), QStringLiteral("C1"));
+        Session session;
+        SqlConsole console(t.db(), session);
+        QCOMPARE(console.limit(), std::chrono::milliseconds(kDefaultConsoleLimit));
+        console.setLimit(std::chrono::milliseconds(300));
+        QElapsedTimer clock;
+        clock.start();
+        const SqlConsole::Result r = console.run(QStringLiteral(
+            "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 100000000) SELECT count(*) FROM r"));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(r.kind == SqlConsole::Result::Kind::Failed);
+        QCOMPARE(r.message, QStringLiteral("语句执行超过0.3秒，已被中止。"));
+        const SqlConsole::Result next = console.run(QStringLiteral("SELECT ClientCode FROM TClient"));
+        QVERIFY2(next.kind == SqlConsole::Result::Kind::Rows && next.rows == 1, qPrintable(next.message));
+        // a limit set from the console itself is put back before the next statement
+        if (t.engine() == db::Engine::PostgreSQL) {
+            console.run(QStringLiteral("SET statement_timeout = 0"));
+            const SqlConsole::Result again = console.run(QStringLiteral("SELECT pg_sleep(3)"));
+            QCOMPARE(again.message, QStringLiteral("语句执行超过0.3秒，已被中止。"));
+        }
+    }
+
+    // Nothing run in the console changes the operation log, whatever the spelling; what is
+    // refused stays on record, and the rest of the account set can still be changed.
+    void sqlConsoleLeavesTheLogAlone_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("reason");
+        const QString log = QStringLiteral("操作日志（表 SysLog）不能在后台管理中修改");
+        QTest::newRow("delete") << "DELETE FROM SysLog" << log;
+        QTest::newRow("delete quoted, schema named") << "delete from main.\"syslog\" where 1 = 1" << log;
+        QTest::newRow("delete bracketed") << "DELETE FROM [SysLog] WHERE LogACode = 'S01M05F'" << log;
+        QTest::newRow("update") << "UPDATE SysLog SET LogRemark = 'nothing'" << log;
+        QTest::newRow("insert") << "INSERT INTO SysLog (LogACode) VALUES ('S01M01')" << log;
+        QTest::newRow("drop") << "DROP TABLE SysLog" << log;
+        QTest::newRow("rename") << "ALTER TABLE SysLog RENAME TO Gone" << log;
+        QTest::newRow("in a common table expression") << "WITH x AS (SELECT 1) DELETE FROM SysLog" << log;
+        QTest::newRow("trigger on another table") << "CREATE TRIGGER wipe AFTER UPDATE ON TClient BEGIN DELETE FROM SysLog; END"
+                                                  << "触发器不能在后台管理中建立";
+        QTest::newRow("writable schema") << "PRAGMA writable_schema = ON"
+                                         << "PRAGMA writable_schema 不能在后台管理中使用";
+    }
+    void sqlConsoleLeavesTheLogAlone()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, reason);
+        TestDatabase t;
+        if (t.engine() != db::Engine::SQLite)
+            QSKIP("the log is guarded on the console's SQLite connection only");
+        addClient(t.db(), QStringLiteral("C1"));
+        Session session;
+        SqlConsole console(t.db(), session);
+        const int before = t.db().scalar(QStringLiteral("SELECT count(*) FROM SysLog")).toInt();
+        const SqlConsole::Result r = console.run(statement);
+        QVERIFY(r.kind == SqlConsole::Result::Kind::Failed);
+        QVERIFY2(r.message.contains(reason), qPrintable(r.message));
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM SysLog")).toInt(), before + 1);
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT LogRemark FROM SysLog ORDER BY LogID DESC LIMIT 1")).toString(), statement);
+        QCOMPARE(
+            t.db().scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'wipe'")).toInt(),
+            0);
+        const SqlConsole::Result update = console.run(QStringLiteral("UPDATE TClient SET ClientMemo = 'x'"));
+        QVERIFY2(update.kind == SqlConsole::Result::Kind::Changed && update.rows == 1, qPrintable(update.message));
     }
 
     // The console: its own connection, told-apart outcomes, every statement in the log.

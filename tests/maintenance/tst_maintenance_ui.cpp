@@ -7,6 +7,7 @@
 #include "kernel/db/Database.h"
 #include "kernel/session/Session.h"
 #include "maintenance/model/Maintenance.h"
+#include "maintenance/model/SqlConsole.h"
 #include "maintenance/ui/MaintenanceWindows.h"
 #include "maintenance/ui/SqlConsolePage.h"
 #include "tests/support/Screenshot.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,6 +115,20 @@ private Q_SLOTS:
         page.insertText(QStringLiteral("Delete From"));
         page.run();
         QVERIFY(messages.lastText().startsWith(QStringLiteral("语句执行有误：")));
+        // the time limit is the page's own setting: a runaway statement is ended and said so,
+        // and the next one runs
+        page.timeLimit()->setValue(1);
+        QCOMPARE(page.console().limit(), std::chrono::milliseconds(1000));
+        page.clear();
+        page.insertText(QStringLiteral(
+            "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 100000000) SELECT count(*) FROM r"));
+        page.run();
+        QCOMPARE(messages.lastText(), QStringLiteral("语句执行超过1秒，已被中止。"));
+        QCOMPARE(page.outcome()->text(), messages.lastText());
+        page.clear();
+        page.insertText(QStringLiteral("SELECT ClientCode FROM TClient"));
+        page.run();
+        QCOMPARE(page.outcome()->text(), QStringLiteral("查询完成，共 1 行。"));
         // the library: New and Save, then double click copies its statement into the memo
         QVERIFY(page.action(QStringLiteral("btnNew"))->isEnabled() && !page.action(QStringLiteral("btnSave"))->isEnabled());
         page.action(QStringLiteral("btnNew"))->trigger();
