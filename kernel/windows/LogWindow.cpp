@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -181,12 +182,20 @@ LogWindow::LogWindow(WindowContext context, QWidget* parent)
 
     m_count = new QLabel(QStringLiteral("记录总数：0"), this);
     m_count->setObjectName(QStringLiteral("lblRecNo"));
+    m_remark = new QPlainTextEdit(this);
+    m_remark->setObjectName(QStringLiteral("mmoLogRemark"));
+    m_remark->setReadOnly(true);
+    m_remark->setMaximumHeight(90);
+    m_remark->setPlaceholderText(QStringLiteral("操作内容"));
+    connect(m_grid, &grid::DataGrid::currentRowChanged, this, &LogWindow::showRemark);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolbar);
     lumeno::ui::installAccelerators(this, toolbar);
     layout->addLayout(filters);
     layout->addWidget(m_grid, 1);
+    layout->addWidget(new QLabel(QStringLiteral("操作内容："), this));
+    layout->addWidget(m_remark);
     layout->addWidget(m_count);
     resize(980, 600);
 
@@ -255,6 +264,24 @@ void LogWindow::showStatement(const authority::Statement& statement)
     m_rows->fetchAll();
     m_last = statement;
     m_count->setText(QStringLiteral("记录总数：") + QString::number(m_rows->recordCount()));
+    showRemark(m_grid->currentRow());
+}
+
+void LogWindow::showRemark(int row)
+{
+    // read for the one row shown: the text may be long (a whole statement), the list stays light
+    QString text;
+    if (m_rows->isOpen() && row >= 0 && row < m_rows->recordCount()) {
+        try {
+            text = m_context.db
+                       .scalar(QStringLiteral("SELECT LogRemark FROM SysLog WHERE LogID = ?"),
+                           {m_rows->value(row, QStringLiteral("LogID"))})
+                       .toString();
+        } catch (const DbError& e) {
+            text = e.message();
+        }
+    }
+    m_remark->setPlainText(text);
 }
 
 bool LogWindow::find()

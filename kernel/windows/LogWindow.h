@@ -1,6 +1,7 @@
 #pragma once
-// The operation log window "操作日志": filters, the result list, delete, clear, export and
-// print; and the authority chooser that fills the authority filters.
+// The operation log window "操作日志": filters, the result list with the text kept with the
+// current row (a statement run in the SQL console), delete, clear, export and print; and the authority chooser that fills the
+// authority filters.
 
 #include "kernel/authority/OperationLog.h"
 #include "kernel/windows/WindowContext.h"
@@ -13,6 +14,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 
@@ -58,6 +60,8 @@ public:
     grid::DataGrid* grid() const { return m_grid; }
     db::RecordSet& rows() { return *m_rows; }
     QLabel* countLabel() const { return m_count; }
+    // The text logged with the current row (LogRemark: the SQL console's statement), read-only.
+    QPlainTextEdit* remark() const { return m_remark; }
     QAction* printAction() const { return m_print; }
 
     bool find(); // "查询 &F"
@@ -74,6 +78,7 @@ public:
 private:
     void runSearch();
     void showStatement(const authority::Statement& statement);
+    void showRemark(int row);
 
     WindowContext m_context;
     std::unique_ptr<db::RecordSet> m_rows;
@@ -87,6 +92,7 @@ private:
     authority::Statement m_last; // what the list shows
     grid::DataGrid* m_grid;
     QLabel* m_count;
+    QPlainTextEdit* m_remark;
     QAction* m_print;
 };
 

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,6 +101,32 @@ private Q_SLOTS:
         f.refused << QStringLiteral("S01M05E05");
         LogWindow restricted(f.context);
         QVERIFY(!restricted.printAction()->isEnabled());
+    }
+
+    // The text logged with a row (the statement run in the SQL console) is shown for the
+    // current row, and follows it.
+    void logWindowShowsTheLoggedStatement()
+    {
+        Fixture f;
+        const QDateTime when(QDate(2026, 5, 1), QTime(8, 0));
+        f.log("S01M01", "Admin", when);
+        const QString statement = QStringLiteral("DELETE FROM TClient\nWHERE ClientCode = 'C1'");
+        f.t.db().insert(QStringLiteral("SysLog"),
+            {{"LogDate", when.addSecs(60)}, {"LogOCode", "0001"}, {"LogOName", "Admin"}, {"LogACode", "S01M05F"},
+                {"LogRemark", statement}});
+        LogWindow window(f.context);
+        QVERIFY(window.find());
+        QCOMPARE(window.rows().recordCount(), 2);
+        const int consoleRow = window.rows().value(0, QStringLiteral("LogACode")).toString() == u"S01M05F" ? 0 : 1;
+        window.grid()->setCurrent(consoleRow);
+        QCOMPARE(window.remark()->toPlainText(), statement);
+        QVERIFY(window.remark()->isReadOnly());
+        window.grid()->setCurrent(1 - consoleRow);
+        QCOMPARE(window.remark()->toPlainText(), QString());
+        window.grid()->setCurrent(consoleRow);
+        f.messages.answer(MessageButton::Ok);
+        QVERIFY(window.removeRow()); // the row shown after the delete has no text
+        QCOMPARE(window.remark()->toPlainText(), QString());
     }
 
     // "删除 &D" deletes the row the user sees as current, then shows again what the last search
