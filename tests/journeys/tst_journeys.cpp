@@ -279,14 +279,29 @@ private Q_SLOTS:
         QCOMPARE(j.scalar(QStringLiteral("SELECT PP2 FROM TPlusCharge")).toDouble(), 12.5);
         QVERIFY(!j.find<QPlainTextEdit>(QStringLiteral("mmoExplanation"))->toPlainText().isEmpty());
 
-        // copied as a contract with its items
+        // a component of the current item, chosen in the goods picker, saved with its line formula
+        auto* components = j.find<grid::DataGrid>(QStringLiteral("dbgrdhTQuoItems"));
+        QVERIFY(components);
+        JOURNEY_STEP(j.click(QStringLiteral("btnNewQuoItems")));
+        JOURNEY_STEP(j.clickCellButton(components, components->currentRow(), QStringLiteral("BillGoodsCode")));
+        QVERIFY2(j.front()->findChild<QWidget*>(QStringLiteral("TfrmChooseGoodsForBill")), "the goods picker did not drop down");
+        JOURNEY_STEP(j.type(QStringLiteral("edtGoodsName"), QStringLiteral("变频")));
+        j.press(Qt::Key_Return);
+        JOURNEY_STEP(j.type(QStringLiteral("edtNumber"), QStringLiteral("4")));
+        JOURNEY_STEP(j.click(QStringLiteral("btnOk")));
+        JOURNEY_STEP(j.click(QStringLiteral("btnSaveQuoItems")));
+        QVERIFY2(j.messages().shown().isEmpty(), qPrintable(j.messages().lastText()));
+        QCOMPARE(j.scalar(QStringLiteral("SELECT count(*) FROM TQuos WHERE ItemID <> 0")).toInt(), 1);
+        QCOMPARE(j.scalar(QStringLiteral("SELECT QuosNumber FROM TQuos WHERE ItemID <> 0")).toDouble(), 4.0);
+
+        // copied as a contract with its items and components
         JOURNEY_STEP(j.clickMenuItem(QStringLiteral("btnCopy"), QStringLiteral("复制为合同")));
         QCOMPARE(j.scalar(QStringLiteral("SELECT count(*) FROM TQuo WHERE QuoFlag = ?"), {QStringLiteral("合同")}).toInt(), 1);
         QCOMPARE(
             j.scalar(QStringLiteral("SELECT count(*) FROM TQuos s JOIN TQuo q ON q.QuoACode = s.QuosACode WHERE q.QuoFlag = ?"),
                  {QStringLiteral("合同")})
                 .toInt(),
-            2);
+            3); // two items and the component
     }
 
     // A contract typed in, then its payment and a warning whose validity dates are typed; the
