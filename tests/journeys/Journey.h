@@ -239,6 +239,19 @@ public:
         return hidden.isEmpty() ? QStringLiteral("no button %1").arg(actionName) : hidden;
     }
 
+    // A button, by its caption, of a toolbar in a window of its own (a print preview).
+    static QString clickIn(QWidget* window, const QString& caption)
+    {
+        for (QToolBar* bar : window->findChildren<QToolBar*>())
+            for (QAction* a : bar->actions())
+                if (a->text().remove(u'&').trimmed() == caption && bar->widgetForAction(a)) {
+                    QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
+                    QCoreApplication::processEvents();
+                    return {};
+                }
+        return QStringLiteral("no button %1 in %2").arg(caption, window->objectName());
+    }
+
     // A button of the main window's own toolbar.
     QString clickMain(const QString& actionName)
     {
@@ -252,7 +265,8 @@ public:
         return QStringLiteral("no button %1 in the main toolbar").arg(actionName);
     }
 
-    // A toolbar button that drops down a menu (复制, 打印), and the item of that menu clicked.
+    // A toolbar button that drops down a menu (复制, 打印), and the item of that menu clicked
+    // (an empty text: its first item).
     QString clickMenuItem(const QString& actionName, const QString& itemText)
     {
         bool clicked = false;
@@ -264,7 +278,7 @@ public:
                 return;
             poll.stop();
             for (QAction* a : menu->actions())
-                if (a->text().remove(u'&') == itemText) {
+                if (a->isEnabled() && !a->isSeparator() && (itemText.isEmpty() || a->text().remove(u'&') == itemText)) {
                     QTest::qWait(QApplication::doubleClickInterval() + 50); // not the opening click's release
                     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
                     clicked = true;

@@ -8,6 +8,7 @@
 #include "tests/journeys/Journey.h"
 
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -293,6 +294,28 @@ private Q_SLOTS:
         QVERIFY2(j.messages().shown().isEmpty(), qPrintable(j.messages().lastText()));
         QCOMPARE(j.scalar(QStringLiteral("SELECT count(*) FROM TQuos WHERE ItemID <> 0")).toInt(), 1);
         QCOMPARE(j.scalar(QStringLiteral("SELECT QuosNumber FROM TQuos WHERE ItemID <> 0")).toDouble(), 4.0);
+
+        // printed from its print menu and the preview exported as a PDF
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("quote.pdf"));
+        j.messages().answerFile(pdf);
+        JOURNEY_STEP(j.clickMenuItem(QStringLiteral("btnPrint"), QString()));
+        QWidget* preview = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&preview] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible() && w->inherits("lumeno::reports::PreviewWindow"))
+                        preview = w;
+                return preview != nullptr;
+            },
+            3000);
+        QVERIFY2(shown && preview, "no print preview came up");
+        JOURNEY_STEP(Journey::clickIn(preview, QStringLiteral("导出 PDF")));
+        QFile written(pdf);
+        QVERIFY2(written.open(QIODevice::ReadOnly), qPrintable(pdf));
+        QVERIFY(written.read(5).startsWith("%PDF"));
+        preview->close();
+        j.settle();
 
         // copied as a contract with its items and components
         JOURNEY_STEP(j.clickMenuItem(QStringLiteral("btnCopy"), QStringLiteral("复制为合同")));
