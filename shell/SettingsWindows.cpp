@@ -180,7 +180,28 @@ bool AccountWindow::save()
         }
     }
     try {
+        db::Transaction transaction(m_context.db());
+        // Each changed formula (a text setting run by the database) is logged with its old and
+        // new text, in the transaction that changes it.
+        QDateTime now = QDateTime::currentDateTime();
+        now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+        const Session& session = m_context.session;
+        for (const AccountSetting& setting : accountSettings()) {
+            if (setting.kind != AccountSetting::Memo)
+                continue;
+            const QString code = QString::fromLatin1(setting.code);
+            const QString before = config::GetConfigText(m_context.db(), code);
+            const QString after = m_memos.value(code)->toPlainText();
+            if (before == after)
+                continue;
+            m_context.db().exec(QStringLiteral("INSERT INTO SysLog (LogDate, LogOCode, LogOName, LogODept, LogACode, LogRemark) "
+                                               "VALUES (?, ?, ?, ?, ?, ?)"),
+                {now, session.CurOperatorCode, session.CurOperatorName, session.CurOperatorDept, QStringLiteral("S01M05A"),
+                    QStringLiteral("%1（%2）：“%3” → “%4”")
+                        .arg(QString::fromUtf8(setting.caption).remove(u'：'), code, before, after)});
+        }
         config::SaveConfig(m_context.db(), writes);
+        transaction.commit();
     } catch (const DbError& e) {
         m_context.messages.error(QStringLiteral("帐套属性未能保存，所有设置保持原样。\n") + e.message());
         return false;

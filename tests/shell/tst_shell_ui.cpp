@@ -445,6 +445,14 @@ private Q_SLOTS:
         QVERIFY(config::GetConfigValue(db, QStringLiteral("S01QP002")));
         QCOMPARE(config::GetConfigText(db, QStringLiteral("Y01QP003")), QStringLiteral("SUM(QuosPrice)"));
         QCOMPARE(config::GetConfigInt(db, QStringLiteral("G01QP004")), 5);
+        // the formula changed is logged with its old and new text; those left alone are not
+        const QString logged
+            = db.scalar(QStringLiteral("SELECT LogRemark FROM SysLog WHERE LogRemark LIKE ?"), {QStringLiteral("%Y01QP003%")})
+                  .toString();
+        QVERIFY2(logged.endsWith(QStringLiteral("→ “SUM(QuosPrice)”")), qPrintable(logged));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM SysLog WHERE LogRemark LIKE ?"), {QStringLiteral("%Y01QP005%")})
+                     .toInt(),
+            0);
     }
 
     // The database refuses one setting half way through the save: the failure is shown, not a
