@@ -6,6 +6,7 @@
 #include "kernel/db/DbError.h"
 #include "kernel/forms/ui/RegisterForms.h"
 #include "kernel/forms/ui/RegisterHost.h"
+#include "kernel/grid/GridStyleController.h"
 #include "kernel/grid/GridStyleWindow.h"
 #include "kernel/windows/BillSetWindow.h"
 #include "kernel/windows/ImportWindow.h"
@@ -21,6 +22,8 @@
 #include "masters/ui/TypeDialog.h"
 #include "office/model/OfficeRegisters.h"
 #include "quotes/buildup/model/BuildUpPrint.h"
+#include "quotes/model/DocumentKind.h"
+#include "quotes/model/LineAssignments.h"
 #include "quotes/search/DocumentSearchForm.h"
 #include "quotes/ui/DocumentEditor.h"
 #include "registers/model/RegisterCatalogue.h"
@@ -255,6 +258,14 @@ private:
 
 void wireAll(shell::Shell& shell)
 {
+    // The item and component grids' formulas are run by the documents' Save: the grid style
+    // window stores only what that grammar takes.
+    grid::GridStyleController::setFormulaCheck([](int gridId, const QString& formula) {
+        for (const quotes::DocumentKind& kind : {quotes::DocumentKind::quote(), quotes::DocumentKind::contract()})
+            if (gridId == kind.itemGridId || gridId == kind.componentGridId)
+                return quotes::LineAssignments::parse(formula).problem();
+        return QString();
+    });
     shell::FormRegistry& forms = shell.registry();
     static std::unique_ptr<MainWindowHost> host;
     host = std::make_unique<MainWindowHost>(shell.context(), forms);

@@ -167,10 +167,32 @@ void GridStyleController::conflict()
     m_messages.warning(QString::fromUtf8(kConflictMessage), QStringLiteral("警告"));
 }
 
+namespace {
+
+GridStyleController::FormulaCheck& formulaCheck()
+{
+    static GridStyleController::FormulaCheck check;
+    return check;
+}
+
+} // namespace
+
+void GridStyleController::setFormulaCheck(FormulaCheck check)
+{
+    formulaCheck() = std::move(check);
+}
+
 bool GridStyleController::save(const TDicGrid& fields, bool footerOn)
 {
     if (!requireGrid())
         return false;
+    if (formulaCheck() && !fields.Formula.trimmed().isEmpty()) {
+        if (const QString problem = formulaCheck()(m_gridId, fields.Formula); !problem.isEmpty()) {
+            m_messages.warning(
+                QStringLiteral("计算公式“%1”不能保存：%2").arg(fields.Formula.trimmed(), problem), QStringLiteral("警告"));
+            return false;
+        }
+    }
     try {
         m_columns->applyUpdates();
     } catch (const DbError&) {

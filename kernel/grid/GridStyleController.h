@@ -9,6 +9,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 #include <memory>
 
 namespace lumeno {
@@ -67,6 +69,10 @@ public:
     // colour, frozen columns, formula); `footerOn` is the "合计行，颜色：" check box. False when
     // nothing was saved (no grid, or the database refused: the protected caption and a warning).
     bool save(const TDicGrid& fields, bool footerOn);
+    // A grid's formula is run by the database where its documents are saved: the module that
+    // runs it says, before it is stored here, why a text cannot stand (empty: it can).
+    using FormulaCheck = std::function<QString(int gridId, const QString& formula)>;
+    static void setFormulaCheck(FormulaCheck check);
     // What save writes into the grid row's footer column.
     static int footerColumnToSave(int column, bool footerOn);
 

@@ -283,6 +283,34 @@ private Q_SLOTS:
         QVERIFY(!c.previewLayout().flags->footerVisible);
     }
 
+    // A formula the module that runs it refuses is not stored: the window says why and stays
+    // in edit; one it takes is stored.
+    void aRefusedFormulaIsNotStored()
+    {
+        TestDatabase t;
+        Database& db = t.db();
+        ScriptedMessages messages;
+        GridStyleController::setFormulaCheck([](int gridId, const QString& formula) {
+            return gridId == kClients && formula.contains(u';') ? QStringLiteral("第5个字符起：不能含有“;”") : QString();
+        });
+        GridStyleController c(db, messages);
+        c.open();
+        QVERIFY(c.chooseGrid(kClients));
+        const QVariant before = db.scalar(QStringLiteral("SELECT Formula FROM DicGrid WHERE GridID = ?"), {kClients});
+        QVERIFY(c.edit());
+        TDicGrid f = c.style();
+        f.Formula = QStringLiteral("A=1; DELETE FROM SysLog");
+        QVERIFY(!c.save(f, true));
+        QVERIFY(c.isEditing());
+        QVERIFY2(messages.lastText().contains(QStringLiteral("第5个字符起")), qPrintable(messages.lastText()));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Formula FROM DicGrid WHERE GridID = ?"), {kClients}), before);
+        f.Formula = QStringLiteral("A=1");
+        QVERIFY(c.save(f, true));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT Formula FROM DicGrid WHERE GridID = ?"), {kClients}).toString(),
+            QStringLiteral("A=1"));
+        GridStyleController::setFormulaCheck({});
+    }
+
     void aSaveTheDatabaseRefusesIsReported()
     {
         TestDatabase t;
