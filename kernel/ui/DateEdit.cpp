@@ -47,13 +47,7 @@ DateEdit::DateEdit(QWidget* parent, bool withTime) : QLineEdit(parent), m_withTi
         const std::optional<QDateTime> value = parse(text, m_withTime);
         take(value ? *value : QDateTime());
     });
-    connect(this, &QLineEdit::editingFinished, this, [this] {
-        // a text that is no date gives the value back that the editor had before
-        if (!parse(text(), m_withTime))
-            take(m_before);
-        showValue();
-        m_before = m_value;
-    });
+    connect(this, &QLineEdit::editingFinished, this, &DateEdit::finishTyping);
 }
 
 void DateEdit::setBusinessDate(const QDate& date)
@@ -160,12 +154,17 @@ void DateEdit::keyPressEvent(QKeyEvent* event)
 void DateEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (!m_popup || !m_popup->isVisible()) {
-        if (!parse(text(), m_withTime))
-            take(m_before);
-        showValue();
-        m_before = m_value;
-    }
+    if (!m_popup || !m_popup->isVisible())
+        finishTyping();
+}
+
+void DateEdit::finishTyping()
+{
+    // a text that is no date gives the value back that the editor had before
+    if (!parse(text(), m_withTime))
+        take(m_before);
+    showValue();
+    m_before = m_value;
 }
 
 void DateEdit::showCalendar()

@@ -52,6 +52,7 @@ protected:
 
 private:
     void take(const QDateTime& value);
+    void finishTyping();
     void showValue();
     QString displayFormat() const;
 

@@ -6,7 +6,6 @@
 #include "quotes/search/DocumentFinder.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>

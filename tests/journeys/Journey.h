@@ -239,6 +239,27 @@ public:
         return hidden.isEmpty() ? QStringLiteral("no button %1").arg(actionName) : hidden;
     }
 
+    // A list dialog's type chosen: the tree dropped down by its button, the branch holding the
+    // type opened, the type double-clicked (a click first, as a person's double click is).
+    QString chooseType(const QString& type)
+    {
+        if (const QString problem = click(QStringLiteral("btnTypeName")); !problem.isEmpty())
+            return problem;
+        auto* tree = qobject_cast<QTreeWidget*>(QApplication::activePopupWidget());
+        if (!tree)
+            return QStringLiteral("the type tree did not drop down");
+        const QList<QTreeWidgetItem*> found = tree->findItems(type, Qt::MatchContains | Qt::MatchRecursive);
+        if (found.isEmpty())
+            return QStringLiteral("no type %1 in the tree").arg(type);
+        for (QTreeWidgetItem* up = found.first()->parent(); up; up = up->parent())
+            up->setExpanded(true);
+        const QPoint at = tree->visualItemRect(found.first()).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        settle();
+        return QApplication::activePopupWidget() == tree ? QStringLiteral("the type tree stayed open") : QString();
+    }
+
     // A button, by its caption, of a toolbar in a window of its own (a print preview).
     static QString clickIn(QWidget* window, const QString& caption)
     {

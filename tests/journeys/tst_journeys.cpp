@@ -396,24 +396,7 @@ private Q_SLOTS:
                 };
                 step(j.type(QStringLiteral("edtClientCode"), QStringLiteral("K001")));
                 step(j.type(QStringLiteral("edtClientName"), QStringLiteral("南方电网物资公司")));
-                step(j.click(QStringLiteral("btnTypeName")));
-                auto* tree = qobject_cast<QTreeWidget*>(QApplication::activePopupWidget());
-                if (!tree) {
-                    step(QStringLiteral("the type tree did not drop down"));
-                    return;
-                }
-                const QList<QTreeWidgetItem*> found
-                    = tree->findItems(QStringLiteral("机械"), Qt::MatchContains | Qt::MatchRecursive);
-                if (found.isEmpty()) {
-                    step(QStringLiteral("no type 机械 in the tree"));
-                    return;
-                }
-                for (QTreeWidgetItem* up = found.first()->parent(); up; up = up->parent())
-                    up->setExpanded(true); // the branch opened, as its arrow does
-                const QPoint at = tree->visualItemRect(found.first()).center();
-                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
-                QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
-                j.settle();
+                step(j.chooseType(QStringLiteral("机械")));
                 step(j.click(QStringLiteral("btnSave")));
                 step(j.click(QStringLiteral("btnClose")));
             }));
@@ -448,19 +431,7 @@ private Q_SLOTS:
                 };
                 // the code is drawn from the type chosen (type code and a serial)
                 step(j.type(QStringLiteral("edtGoodsName"), QStringLiteral("变频电机11kW")));
-                step(j.click(QStringLiteral("btnTypeName")));
-                auto* tree = qobject_cast<QTreeWidget*>(QApplication::activePopupWidget());
-                const QList<QTreeWidgetItem*> found = tree
-                    ? tree->findItems(QStringLiteral("电机"), Qt::MatchContains | Qt::MatchRecursive)
-                    : QList<QTreeWidgetItem*>();
-                if (found.isEmpty()) {
-                    step(QStringLiteral("no type 电机 in a type tree"));
-                    return;
-                }
-                const QPoint at = tree->visualItemRect(found.first()).center();
-                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
-                QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
-                j.settle();
+                step(j.chooseType(QStringLiteral("电机")));
                 step(j.clickTab(QStringLiteral("图片")));
                 if (auto* panel = j.find<QLabel>(QStringLiteral("imgGoods1")))
                     QTest::mouseClick(panel, Qt::LeftButton);

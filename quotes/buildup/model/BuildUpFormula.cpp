@@ -408,31 +408,21 @@ private:
     NodePtr condition()
     {
         Deeper deeper(*this);
-        const qsizetype at = peek().at;
-        NodePtr left = conjunction();
-        while (isWord(peek(), "or")) {
-            const qsizetype rightAt = take().at;
-            NodePtr right = conjunction();
-            LineFormula::Node n;
-            n.kind = Kind::Logic;
-            n.condition = true;
-            n.text = QStringLiteral("OR");
-            n.parts = {wantCondition(left, at), wantCondition(right, rightAt)};
-            left = make(std::move(n));
-        }
-        return left;
+        return logic("or", QStringLiteral("OR"), &Parser::conjunction);
     }
-    NodePtr conjunction()
+    NodePtr conjunction() { return logic("and", QStringLiteral("AND"), &Parser::negation); }
+    // One level of logic: conditions of the next level joined, left to right, by its word.
+    NodePtr logic(const char* word, const QString& written, NodePtr (Parser::*operand)())
     {
         const qsizetype at = peek().at;
-        NodePtr left = negation();
-        while (isWord(peek(), "and")) {
+        NodePtr left = (this->*operand)();
+        while (isWord(peek(), word)) {
             const qsizetype rightAt = take().at;
-            NodePtr right = negation();
+            NodePtr right = (this->*operand)();
             LineFormula::Node n;
             n.kind = Kind::Logic;
             n.condition = true;
-            n.text = QStringLiteral("AND");
+            n.text = written;
             n.parts = {wantCondition(left, at), wantCondition(right, rightAt)};
             left = make(std::move(n));
         }
