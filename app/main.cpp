@@ -3,6 +3,7 @@
 
 #include "kernel/db/DbError.h"
 #include "kernel/session/AppHome.h"
+#include "shell/DisplayCheck.h"
 #include "shell/GuardedApplication.h"
 #include "shell/Shell.h"
 #include "shell/WidgetMessages.h"
@@ -11,6 +12,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QLocale>
+#include <QTextStream>
 
 int main(int argc, char* argv[])
 {
@@ -26,6 +28,12 @@ int main(int argc, char* argv[])
             QApplication::setFont(font);
             break;
         }
+    }
+    // --check-display [FILE.png]: says whether icons and captions can be shown here, no login
+    const QStringList args = QApplication::arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--check-display")); at > 0) {
+        QTextStream out(stdout);
+        return lumeno::shell::reportDisplay(lumeno::shell::checkDisplay(), args.value(at + 1), out);
     }
     lumeno::WidgetMessages messages;
     app.setMessages(&messages);

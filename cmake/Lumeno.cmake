@@ -4,14 +4,54 @@
 
 set_property(GLOBAL PROPERTY LUMENO_HEADLESS_TARGETS "")
 
-# lumeno_library(<name> [HEADLESS] SOURCES ... [DEPS ...])
+# Precompiled headers: two donors compile them once, every library, program and test reuses
+# one of the two (headless libraries the one without QtWidgets).
+function(lumeno_pch_donors)
+  if(NOT LUMENO_PCH)
+    return()
+  endif()
+  foreach(kind headless widgets)
+    set(stub ${PROJECT_BINARY_DIR}/pch_${kind}.cpp)
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// compiles the precompiled header of its target\n")
+    add_library(lumeno_pch_${kind} STATIC ${stub})
+    target_include_directories(lumeno_pch_${kind} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_precompile_headers(lumeno_pch_${kind} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h)
+    set_target_properties(lumeno_pch_${kind} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+  endforeach()
+  # The donors see the headers of the other Qt modules without their QT_<MODULE>_LIB
+  # definitions: GCC takes a precompiled header only where no definition it was made with is
+  # missing, and the targets define different sets of them.
+  target_link_libraries(lumeno_pch_headless PUBLIC Qt6::Core)
+  target_include_directories(lumeno_pch_headless SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::Sql,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_link_libraries(lumeno_pch_widgets PUBLIC Qt6::Core)
+  foreach(module Sql Gui Widgets)
+    target_include_directories(lumeno_pch_widgets SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+endfunction()
+
+# lumeno_use_pch(<target> headless|widgets)
+function(lumeno_use_pch target kind)
+  if(LUMENO_PCH)
+    target_precompile_headers(${target} REUSE_FROM lumeno_pch_${kind})
+  endif()
+endfunction()
+
+# lumeno_library(<name> [HEADLESS] [SEPARATE_SOURCES] SOURCES ... [DEPS ...])
+# SEPARATE_SOURCES: the sources are compiled one by one even in a unity build, for libraries
+# whose files each describe one thing with the same local names (a register's descriptor file).
 function(lumeno_library name)
-  cmake_parse_arguments(ARG "HEADLESS" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "HEADLESS;SEPARATE_SOURCES" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(LUMENO_UNITY AND NOT ARG_SEPARATE_SOURCES)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   if(ARG_HEADLESS)
     set_property(GLOBAL APPEND PROPERTY LUMENO_HEADLESS_TARGETS ${name})
+    lumeno_use_pch(${name} headless)
+  else()
+    lumeno_use_pch(${name} widgets)
   endif()
 endfunction()
 
@@ -66,6 +106,7 @@ function(lumeno_test name)
   cmake_parse_arguments(ARG "DATABASE;WIDGETS" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test test_support ${ARG_DEPS})
+  lumeno_use_pch(${name} widgets)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMENO_TEST_ENGINE=sqlite")
   if(ARG_DATABASE AND LUMENO_PG_TESTS)

@@ -3,9 +3,13 @@
 #include "kernel/db/AccountSet.h"
 #include "kernel/db/DbError.h"
 #include "kernel/db/Schema.h"
+#include "kernel/db/TextSearch.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
 
 #include <stdexcept>
 
@@ -15,7 +19,88 @@ using namespace lumeno::db;
 
 namespace {
 QAtomicInt g_seq;
+
+void fill(Database& db, TestDatabase::Content content)
+{
+    if (content == TestDatabase::Content::AccountSet)
+        AccountSet::createAccountSet(db);
+    else if (content == TestDatabase::Content::Schema)
+        AccountSet::create(db, Schema::account(), QString());
 }
+
+// The name of the server's ready-made database for a content: it carries a digest of the
+// statements that make the tables and of the seed rows, so a server kept between builds never
+// hands out the tables of an older description.
+QString templateName(Database& db, TestDatabase::Content content)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    digest.addData(QByteArray::number(int(content)));
+    const Schema& schema = Schema::account();
+    for (const QString& s : db.dialect().createStatements(schema))
+        digest.addData(s.toUtf8());
+    for (const QString& s : TextSearch::createStatements(db.dialect(), schema))
+        digest.addData(s.toUtf8());
+    if (content == TestDatabase::Content::AccountSet) {
+        QStringList files;
+        QDirIterator it(QString::fromLatin1(AccountSet::kSeedFolder), QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        for (const QString& f : files) {
+            QFile file(f);
+            if (file.open(QIODevice::ReadOnly)) {
+                digest.addData(f.toUtf8());
+                digest.addData(file.readAll());
+            }
+        }
+    }
+    return QStringLiteral("lumeno_tpl_") + QString::fromLatin1(digest.result().toHex().left(16));
+}
+
+// Makes the database `name` on the server with the tables (and seed) of `content`. Laying out
+// an account set takes hundreds of statements; the server copies a ready-made one in a fraction
+// of that, so the first test to need a content makes it once as a template database and every
+// later one (of any test program run against the same server) is a copy of it. An advisory lock
+// keeps two programs from making the same template at once and from copying it while another
+// connection is in it.
+void createOnServer(const ConnectionInfo& server, const QString& name, TestDatabase::Content content)
+{
+    Database admin(server);
+    admin.open();
+    admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
+    if (content == TestDatabase::Content::Empty || qEnvironmentVariableIsSet("LUMENO_TEST_NO_TEMPLATE")) {
+        admin.exec(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"));
+        if (content != TestDatabase::Content::Empty) {
+            Database db(server.withDatabase(name), &Schema::account());
+            db.open(Database::OpenMode::Create);
+            fill(db, content);
+        }
+        return;
+    }
+    const QString tpl = templateName(admin, content);
+    admin.scalar(QStringLiteral("SELECT pg_advisory_lock(hashtext(?))"), {tpl});
+    try {
+        if (admin.scalar(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"), {tpl}).toInt() == 0) {
+            // made under another name and renamed when complete: a program that dies half-way
+            // leaves no template that looks finished
+            const QString making = tpl + QStringLiteral("_making");
+            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + making + QStringLiteral(" WITH (FORCE)"));
+            admin.exec(QStringLiteral("CREATE DATABASE ") + making + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"));
+            {
+                Database db(server.withDatabase(making), &Schema::account());
+                db.open(Database::OpenMode::Create);
+                fill(db, content);
+            }
+            admin.exec(QStringLiteral("ALTER DATABASE ") + making + QStringLiteral(" RENAME TO ") + tpl);
+        }
+        admin.exec(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" TEMPLATE ") + tpl);
+    } catch (...) {
+        admin.scalar(QStringLiteral("SELECT pg_advisory_unlock(hashtext(?))"), {tpl});
+        throw;
+    }
+    admin.scalar(QStringLiteral("SELECT pg_advisory_unlock(hashtext(?))"), {tpl});
+}
+} // namespace
 
 bool TestDatabase::onPostgres()
 {
@@ -39,22 +124,16 @@ TestDatabase::TestDatabase(Content content)
         const ConnectionInfo server = serverInfo();
         const QString name
             = QStringLiteral("lumeno_t%1_%2").arg(QCoreApplication::applicationPid()).arg(g_seq.fetchAndAddRelaxed(1));
-        {
-            Database admin(server);
-            admin.open();
-            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
-            admin.exec(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"));
-        }
+        createOnServer(server, name, content);
         m_info = server.withDatabase(name);
-    } else {
-        m_info = ConnectionInfo::sqlite(m_dir.filePath(QStringLiteral("test.db")));
+        m_db = std::make_unique<Database>(m_info, &Schema::account());
+        m_db->open();
+        return;
     }
+    m_info = ConnectionInfo::sqlite(m_dir.filePath(QStringLiteral("test.db")));
     m_db = std::make_unique<Database>(m_info, &Schema::account());
     m_db->open(Database::OpenMode::Create);
-    if (content == Content::AccountSet)
-        AccountSet::createAccountSet(*m_db);
-    else if (content == Content::Schema)
-        AccountSet::create(*m_db, Schema::account(), QString());
+    fill(*m_db, content);
 }
 
 TestDatabase::~TestDatabase()
