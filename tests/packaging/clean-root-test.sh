@@ -17,7 +17,7 @@ mode=root
 [ "$(id -u)" -eq 0 ] || mode=unshare
 # xvfb and xauth are the test's own tools; the program gets only the package's dependencies
 mmdebstrap --mode="$mode" --variant=apt --quiet \
-  --include="$deb,xvfb,xauth" \
+  --include="$deb" --include=xvfb,xauth --hook-dir=/usr/share/mmdebstrap/hooks/file-mirror-automount \
   --customize-hook='chroot "$1" sh -c "HOME=/root xvfb-run -a -s \"-screen 0 1280x800x24\" lumeno --check-display /tmp/toolbar.png" | tee "$1/tmp/check.txt"' \
   --customize-hook="copy-out /tmp/toolbar.png $out" \
   --customize-hook="copy-out /tmp/check.txt $out" \

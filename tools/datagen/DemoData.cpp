@@ -4,6 +4,8 @@
 #include "kernel/db/DbError.h"
 #include "kernel/db/Query.h"
 #include "quotes/buildup/model/BuildUpCalculator.h"
+#include "reports/words/CnWords.h"
+#include "reports/words/CnWords.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -143,7 +145,8 @@ qint64 addRegisterRows(Database& db, int rows, QRandomGenerator& rng, const QDat
         {"SendCode", "SendDate", "SendMaker", "SendType", "SendComp", "SendGoods", "SendNumber", "SendNo", "SendJjComp",
             "SendJjCountry", "SendSjComp", "SendSjPerson", "SendSjCountry"});
     RowInserter check(db, QStringLiteral("TCheck"),
-        {"PjACode", "PjDate", "PjMaker", "PjType", "PjMoney", "PjUse", "PjFkComp", "PjFkBank", "PjSkComp", "PjSkBank"});
+        {"PjACode", "PjDate", "PjMaker", "PjType", "PjMoney", "PjCnMoney", "PjUse", "PjFkComp", "PjFkBank", "PjSkComp",
+            "PjSkBank"});
     RowInserter letter(
         db, QStringLiteral("TContactLetter"), {"CLCode", "CLDate", "CLMaker", "CLType", "CLfhDepart", "CLTheme", "CLSubject"});
     RowInserter invoice(db, QStringLiteral("TSignInvoice"),
@@ -178,8 +181,9 @@ qint64 addRegisterRows(Database& db, int rows, QRandomGenerator& rng, const QDat
         send.run({docCode("DJS", send0 + i), date, admin, QStringLiteral("样品"), QStringLiteral("顺丰速运"),
             QStringLiteral("样品%1").arg(i), 1 + i % 5, QStringLiteral("SF%1").arg(7100000 + i), QStringLiteral("本公司"),
             QStringLiteral("中国"), company, person, QStringLiteral("中国")});
-        check.run({docCode("DPJ", check0 + i), date, admin, QStringLiteral("转账支票"), money, pick(kUses, i),
-            QStringLiteral("青岚机电设备有限公司"), pick(kBanks, i), company, pick(kBanks, i + 1)});
+        // the amount in words as the cheque form fills it in (the cheque prints what is stored)
+        check.run({docCode("DPJ", check0 + i), date, admin, QStringLiteral("转账支票"), money, reports::FloatToCnMoney(money),
+            pick(kUses, i), QStringLiteral("青岚机电设备有限公司"), pick(kBanks, i), company, pick(kBanks, i + 1)});
         letter.run({docCode("DLL", letter0 + i), date, admin, QStringLiteral("内部函件"), dept,
             QStringLiteral("交货计划调整（%1）").arg(i), QStringLiteral("客户要求提前交货")});
         const QString invoiceCode = docCode("DFP", invoice0 + i);
