@@ -140,6 +140,65 @@ private Q_SLOTS:
                      .scalar(QStringLiteral("SELECT SmContent FROM TStatement WHERE SmTitle = ?"), {QStringLiteral("客户")})
                      .toString(),
             QStringLiteral("SELECT * FROM TClient"));
+        // a double click on the statement shown copies it into the memo; while it is being
+        // edited, the double click stays the editor's
+        page.clear();
+        QTest::mouseDClick(page.libraryContent()->viewport(), Qt::LeftButton);
+        QCOMPARE(page.statement()->toPlainText(), QStringLiteral("SELECT * FROM TClient"));
+        page.clear();
+        page.action(QStringLiteral("btnEdit"))->trigger();
+        QTest::mouseDClick(page.libraryContent()->viewport(), Qt::LeftButton);
+        QVERIFY(page.statement()->toPlainText().isEmpty());
+    }
+
+    // A transaction begun in the console: the status line says it is open until it ends, and
+    // the page is not closed without asking how to end it (Cancel keeps the page; No rolls it
+    // back, Yes commits, each then closing).
+    void consoleTransactionIsShownAndAskedAbout()
+    {
+        TestDatabase t;
+        ScriptedMessages messages;
+        Session session;
+        t.db().insert(QStringLiteral("TClient"),
+            {{QStringLiteral("ClientFlag"), QStringLiteral("客户")}, {QStringLiteral("ClientCode"), QStringLiteral("C1")},
+                {QStringLiteral("ClientName"), QStringLiteral("甲公司")}});
+        const auto memo
+            = [&t] { return t.db().scalar(QStringLiteral("SELECT ClientMemo FROM TClient WHERE ClientCode = 'C1'")).toString(); };
+        const struct {
+            MessageButton answer;
+            bool closes;
+            const char* memo;
+        } cases[] = {{MessageButton::Cancel, false, ""}, {MessageButton::No, true, ""}, {MessageButton::Yes, true, "kept"}};
+        for (const auto& c : cases) {
+            SqlConsolePage page({t.db(), session, messages, {}});
+            page.show();
+            QVERIFY(!page.transactionStatus()->isVisible());
+            for (const char* statement : {"BEGIN", "UPDATE TClient SET ClientMemo = 'kept' WHERE ClientCode = 'C1'"}) {
+                page.clear();
+                page.insertText(QLatin1String(statement));
+                page.run();
+            }
+            QVERIFY(page.transactionStatus()->isVisible());
+            QVERIFY2(page.transactionStatus()->text().contains(QStringLiteral("事务未结束")),
+                qPrintable(page.transactionStatus()->text()));
+            test::screenshot(&page, QStringLiteral("maintenance-console-transaction.png"));
+            bool closed = false;
+            connect(&page, &SqlConsolePage::closeRequested, this, [&closed] { closed = true; });
+            messages.clear();
+            messages.answer(c.answer);
+            page.action(QStringLiteral("btnClose"))->trigger();
+            QCOMPARE(messages.shown().size(), 1);
+            QVERIFY(messages.shown().first().text.contains(QStringLiteral("事务尚未结束")));
+            QCOMPARE(closed, c.closes);
+            QCOMPARE(page.transactionStatus()->isVisible(), !c.closes);
+            if (!c.closes) {
+                page.clear();
+                page.insertText(QStringLiteral("ROLLBACK"));
+                page.run();
+                QVERIFY(!page.transactionStatus()->isVisible());
+            }
+            QCOMPARE(memo(), QLatin1String(c.memo));
+        }
     }
 };
 
