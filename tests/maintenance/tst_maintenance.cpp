@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace lumeno;
 using namespace lumeno::maintenance;
@@ -134,6 +135,39 @@ private Q_SLOTS:
         QVERIFY(db::AccountSet::check(t.db(), db::Schema::account()).isEmpty());
         if (t.engine() == db::Engine::SQLite)
             QCOMPARE(QDir(QFileInfo(t.info().file).path()).entryList({QStringLiteral("*.replaced-*")}).size(), 0);
+    }
+
+    // Every file a backup leaves, and every file written on the way, is its owner's only, also
+    // under a umask that lets others read what is made: each backup holds the password hashes.
+    void backupFilesAreTheOwnersOnly()
+    {
+        if (!toolsPresent())
+            QSKIP("pg_dump is not installed");
+        TestDatabase t;
+        addClient(t.db(), QStringLiteral("C1"));
+        QTemporaryDir folder;
+        const mode_t was = ::umask(022);
+        struct PutBack {
+            mode_t mask;
+            ~PutBack() { ::umask(mask); }
+        } putBack{was};
+        // every file in the folder, the backup and anything else it may have left
+        const auto modes = [&folder] {
+            QStringList wrong;
+            for (const QFileInfo& f : QDir(folder.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+                struct stat st { };
+                if (::stat(QFile::encodeName(f.absoluteFilePath()).constData(), &st) != 0 || (st.st_mode & 0777) != 0600)
+                    wrong << QStringLiteral("%1 %2").arg(f.fileName()).arg(st.st_mode & 0777, 4, 8, QLatin1Char('0'));
+            }
+            return wrong;
+        };
+        const QDateTime first(QDate(2026, 12, 13), QTime(9, 30, 15));
+        for (const QDateTime& stamp : {first, first, first.addSecs(1)}) { // the same second again replaces it
+            const Outcome b = backup(t.db(), folder.path(), stamp);
+            QVERIFY2(b.ok, qPrintable(b.message));
+            QVERIFY2(modes().isEmpty(), qPrintable(modes().join(u'\n')));
+        }
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 
     void restoreRefusesWhatIsNotAnAccountSetBackup()
