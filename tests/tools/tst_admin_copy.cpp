@@ -219,6 +219,37 @@ private Q_SLOTS:
         QVERIFY2(check.code == 0, qPrintable(check.out + check.err));
     }
 
+    // A file of an earlier version lacks a column the description has, and one holds a table of
+    // its own: the column arrives empty, the stray table stays behind, both are said, and the
+    // copy checks out against the description.
+    void copiesAnAccountSetOfAnEarlierVersion()
+    {
+        if (!TestDatabase::onPostgres())
+            QSKIP("the target is the PostgreSQL test server");
+        const QString older = sourceCopy(QStringLiteral("older.db"));
+        {
+            Database db(ConnectionInfo::sqlite(older), &Schema::account());
+            db.open();
+            TextSearch::dropIndex(db, QStringLiteral("TGoods")); // its triggers read the column
+            db.exec(QStringLiteral("ALTER TABLE TGoods DROP COLUMN GoodsSpec"));
+            db.exec(QStringLiteral("CREATE TABLE Scratch (Note text)"));
+            db.exec(QStringLiteral("INSERT INTO Scratch VALUES ('kept in the file')"));
+        }
+        TestDatabase t{TestDatabase::Content::Empty};
+        const Result r = copy(older, conninfoOf(t));
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("left empty: column TGoods.GoodsSpec")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("not copied, no part of the account set: table Scratch")), qPrintable(r.err));
+        auto target = t.openAnother();
+        QVERIFY(AccountSet::check(*target, Schema::account()).isEmpty());
+        QVERIFY(!target->tableNames().contains(QStringLiteral("scratch")));
+        Database source(ConnectionInfo::sqlite(older), &Schema::account());
+        source.open();
+        QCOMPARE(target->scalar(QStringLiteral("SELECT count(*) FROM TGoods")),
+            source.scalar(QStringLiteral("SELECT count(*) FROM TGoods")));
+        QCOMPARE(target->scalar(QStringLiteral("SELECT count(*) FROM TGoods WHERE GoodsSpec IS NOT NULL")).toInt(), 0);
+    }
+
     // A target that holds anything but empty tables of the account set is refused and left as
     // it was.
     void refusesATargetThatHoldsData_data()
