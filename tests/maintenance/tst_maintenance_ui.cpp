@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 using namespace lumeno;
 using namespace lumeno::maintenance;
@@ -38,11 +40,29 @@ private Q_SLOTS:
         if (TestDatabase::onPostgres() && postgresTool(QStringLiteral("pg_dump")).isEmpty())
             QSKIP("pg_dump is not installed");
         TestDatabase t;
-        ScriptedMessages messages;
+        // which windows are still up when each message is shown
+        struct Watching : ScriptedMessages {
+            QList<QWidget*> windows;
+            QStringList seen;
+            MessageButton show(const MessageRequest& request) override
+            {
+                QStringList up;
+                for (QWidget* w : std::as_const(windows))
+                    if (w->isVisible())
+                        up << w->objectName();
+                seen << up.join(u',');
+                return ScriptedMessages::show(request);
+            }
+        } messages;
         QTemporaryDir folder;
         Session session;
         bool ended = false;
-        BackupWindow window({t.db(), session, messages, {}}, [&ended] { ended = true; });
+        QWidget main;
+        main.setObjectName(QStringLiteral("main"));
+        main.show();
+        BackupWindow window(
+            {t.db(), session, messages, {}}, [&ended] { ended = true; }, &main);
+        messages.windows = {&main, &window};
         window.setFolder(folder.path());
         QCOMPARE(window.files()->count(), 0);
         QVERIFY(!window.restoreChosen());
@@ -57,10 +77,38 @@ private Q_SLOTS:
         messages.answer(MessageButton::Cancel); // the restore question
         QVERIFY(!window.restoreChosen());
         QVERIFY(!ended);
+        // it tells what a restore does: checked first, the data replaced, the program ended;
+        // nothing is closed first or deleted afterwards
+        const QString question = messages.lastText();
+        for (const char* said :
+            {"恢复前先检查所选备份", "全部数据都换成备份中的数据", "恢复不成功时当前数据库保持原样", "恢复成功后程序自动结束"})
+            QVERIFY2(question.contains(QString::fromUtf8(said)), said);
+        QVERIFY(!question.contains(QStringLiteral("删除")) && !question.contains(QStringLiteral("关闭当前数据库")));
         messages.answer(MessageButton::Ok);
         QVERIFY2(window.restoreChosen(), qPrintable(messages.lastText()));
         QCOMPARE(messages.lastText(), QStringLiteral("数据库已经成功恢复，请自行重启程序。"));
+        QCOMPARE(messages.seen.last(), QString()); // neither the main window nor this one
         QVERIFY(ended);
+    }
+
+    // The folder tree opens at the folder backups go to, in view, not at the top of the disk.
+    void backupWindowOpensAtItsFolder()
+    {
+        TestDatabase t;
+        ScriptedMessages messages;
+        Session session;
+        BackupWindow window({t.db(), session, messages, {}}, [] {});
+        QCOMPARE(window.folder(), defaultBackupFolder(t.info()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTreeView* tree = window.folderTree();
+        const auto* folders = static_cast<QFileSystemModel*>(tree->model());
+        QCOMPARE(folders->filePath(tree->currentIndex()), window.folder());
+        QTest::qWait(1000); // the folders above it are read in the background meanwhile
+        QTRY_VERIFY2(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())),
+            qPrintable(QStringLiteral("the folder is shown at %1, the top of the tree is %2")
+                           .arg(tree->visualRect(tree->currentIndex()).y())
+                           .arg(folders->filePath(tree->indexAt(QPoint(4, 4))))));
     }
 
     void clearingWindow()
