@@ -8,9 +8,13 @@
 #include "quotes/ui/DocumentEditor.h"
 
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,6 +37,8 @@ EditorSpec spec(const char* column, const char* caption, EditorSpec::Kind kind =
     return s;
 }
 
+constexpr int kShownRows = 5;
+
 bool isPayments(const SheetKind& k)
 {
     return k.hasAudit();
@@ -53,6 +59,9 @@ ContractSheetWidget::ContractSheetWidget(
     setObjectName(payments ? QStringLiteral("tsTPactPAndRs") : QStringLiteral("tsTPactWarning"));
 
     m_toolbar = forms::makeFormToolbar(this, payments ? QStringLiteral("rztlbr1") : QStringLiteral("rztlbr2"));
+    // a sheet's own toolbar, captions beside small icons: the rows keep the height
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toolbar->setIconSize(QSize(16, 16));
     auto add = [&](const QString& caption, const QString& name, const char* icon) {
         const QByteArray n = name.toLatin1();
         return forms::toolAction(m_toolbar, m_actions, caption, n.constData(), icon);
@@ -108,6 +117,11 @@ ContractSheetWidget::ContractSheetWidget(
     m_grid->setRecordSet(&s->records());
     forms::applyGrid(m_grid, m_services, k.gridId);
     m_grid->setEditing(false);
+    // Five rows of the list at least, however short the screen: the panel below scrolls instead.
+    QTableView* view = m_grid->view();
+    view->setMinimumHeight(view->horizontalHeader()->sizeHint().height()
+        + kShownRows * view->verticalHeader()->defaultSectionSize() + view->horizontalScrollBar()->sizeHint().height()
+        + 2 * view->frameWidth());
     quotes::showTextWhileEmpty(m_grid, s->records(), k.emptyText);
     connect(
         add(QStringLiteral("导出 &E"), QStringLiteral("btnExp") + suffix, "document-export"), &QAction::triggered, this, [this] {
@@ -171,9 +185,14 @@ ContractSheetWidget::ContractSheetWidget(
         grid->setRowStretch(row, 1);
     }
 
+    auto* panelArea = new QScrollArea(this);
+    panelArea->setFrameShape(QFrame::NoFrame);
+    panelArea->setWidgetResizable(true);
+    panelArea->setWidget(panel);
+    panelArea->setMinimumHeight(panelArea->fontMetrics().height() + 12); // a row of editors at least
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(m_grid);
-    split->addWidget(panel);
+    split->addWidget(panelArea);
     split->setStretchFactor(0, 1);
     layout->addWidget(split, 1);
 

@@ -371,6 +371,20 @@ void ListController::refreshRows()
     Q_EMIT currentChanged();
 }
 
+QVariantMap ListController::storedRow(const QVariant& key)
+{
+    QStringList where;
+    QVariantList values;
+    addBaseConditions(where, values, false, false);
+    where << m_d.table + u'.' + m_d.keyColumn + QStringLiteral(" = ?");
+    values << key;
+    RecordSet row(m_db);
+    row.setReadOnly(true);
+    row.setQuery(selectFrom() + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")), values);
+    row.open();
+    return row.recordCount() > 0 ? row.record(0) : QVariantMap();
+}
+
 void ListController::setCurrent(int row)
 {
     if (row < 0 || row >= m_records->recordCount() || row == current())
@@ -435,6 +449,7 @@ ListEditController::ListEditController(ListController& list, QObject* parent) : 
 void ListEditController::loadCurrent()
 {
     m_row = m_list.currentRow();
+    m_seen = m_row;
     Q_EMIT rowChanged();
 }
 
@@ -776,10 +791,31 @@ bool ListEditController::save()
     m_mode = Mode::View;
     m_editing = false;
     if (!m_list.locateKey(key, true))
-        m_list.showStored(readStored(key));
+        m_list.showStored(m_list.storedRow(key)); // as the list reads its rows
     m_row = readStored(key);
+    m_seen = m_list.storedRow(key);
     Q_EMIT stateChanged();
     Q_EMIT rowChanged();
+    return true;
+}
+
+bool ListEditController::sameRow(const QVariantMap& a, const QVariantMap& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        const auto other = b.constFind(it.key());
+        if (other == b.cend())
+            return false;
+        const QVariant& x = it.value();
+        const QVariant& y = other.value();
+        if (x.typeId() == QMetaType::QByteArray || y.typeId() == QMetaType::QByteArray) {
+            if (x.toByteArray() != y.toByteArray())
+                return false;
+        } else if (RecordSet::compareValues(x, y) != 0 || x.toString() != y.toString()) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -811,6 +847,7 @@ bool ListEditController::remove()
     // workstation can add a reference into: a row saved meanwhile is either seen here or
     // waits for the delete and finds the row gone. No message is shown while it holds locks.
     int removed = 0;
+    bool changed = false;
     const ReferenceCheck* referenced = nullptr;
     try {
         Transaction transaction(db);
@@ -828,7 +865,11 @@ bool ListEditController::remove()
                 break;
             }
         }
-        if (!referenced) {
+        // Changed by another workstation since it was read: the user deletes only what he saw.
+        const QVariantMap stored = referenced ? QVariantMap() : m_list.storedRow(key);
+        if (!referenced && !stored.isEmpty() && !sameRow(stored, m_seen)) {
+            changed = true;
+        } else if (!referenced) {
             removed = db.exec(
                 QStringLiteral("DELETE FROM ") + d.table + QStringLiteral(" WHERE ") + d.keyColumn + QStringLiteral(" = ?"),
                 {key});
@@ -840,6 +881,11 @@ bool ListEditController::remove()
     }
     if (referenced) {
         messages.information(referenced->message);
+        return false;
+    }
+    if (changed) {
+        messages.error(
+            QStringLiteral("删除失败：记录“%1”在您查看之后已被其他操作员修改，没有删除。请刷新后查看。").arg(key.toString()));
         return false;
     }
     if (removed == 0)

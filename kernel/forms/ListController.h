@@ -89,6 +89,9 @@ public:
     void showStored(const QVariantMap& row);
     // Runs the statement shown again (rows changed by the dialog), recounting.
     void refreshRows();
+    // The row of that key as it is stored now, read as the list reads its rows (so that it
+    // compares with a row of the list); empty when there is none.
+    QVariantMap storedRow(const QVariant& key);
 
     bool printAllowed() const; // silent check
     bool exportAllowed(); // logged check
@@ -187,6 +190,8 @@ private:
     void drawCode();
     QVariantMap readStored(const QVariant& key, bool lock = false) const;
     static bool sameStored(const QVariantMap& a, const QVariantMap& b);
+    // Two rows read as the list reads them hold the same values.
+    static bool sameRow(const QVariantMap& a, const QVariantMap& b);
 
     ListController& m_list;
     Mode m_mode = Mode::View;
@@ -194,6 +199,7 @@ private:
     bool m_autoCode = true;
     QVariantMap m_row;
     QVariantMap m_read; // the stored row as Edit read it
+    QVariantMap m_seen; // the row shown, as the list reads it: Delete removes only that
 };
 
 } // namespace lumeno::forms

@@ -121,17 +121,35 @@ bool RegisterController::refuseWithoutCurrent()
     return true;
 }
 
-QString RegisterController::staleText(const ApplyError& e, const QString& code) const
+QString RegisterController::staleText(const ApplyError& e, const QString& code, int row, bool editing) const
 {
     const QVariantMap stored = e.stored();
     if (stored.isEmpty())
-        return QStringLiteral("记录“%1”已被其他操作员删除，所做的修改没有保存。").arg(code);
-    if (m_d.standardColumns) {
+        return editing ? QStringLiteral("记录“%1”已被其他操作员删除，所做的修改没有保存。").arg(code)
+                       : QStringLiteral("记录“%1”已被其他操作员删除，请刷新列表。").arg(code);
+    // What the other workstation did, told from the record as this one read it.
+    auto read = [&](const QString& column) {
+        return row >= 0 && row < m_records->recordCount() && m_records->fieldIndex(column) >= 0 ? m_records->value(row, column)
+                                                                                                : QVariant();
+    };
+    QString done;
+    if (m_d.hasClosing() && stored.value(m_d.closing.column).isNull() != read(m_d.closing.column).isNull()) {
+        const QString person
+            = m_d.closing.personColumn.isEmpty() ? QString() : stored.value(m_d.closing.personColumn).toString().trimmed();
+        done = stored.value(m_d.closing.column).isNull()
+            ? QStringLiteral("其他操作员反结")
+            : (person.isEmpty() ? QStringLiteral("其他操作员") : u' ' + person + u' ') + QStringLiteral("结案");
+    } else if (m_d.standardColumns) {
         const QString auditor = stored.value(m_d.auditorColumn()).toString().trimmed();
-        if (!auditor.isEmpty())
-            return QStringLiteral("记录“%1”已被 %2 %3，所做的修改没有保存。请取消后刷新查看。").arg(code, auditor, m_d.auditWord);
+        if (!auditor.isEmpty() && auditor != read(m_d.auditorColumn()).toString().trimmed())
+            done = u' ' + auditor + u' ' + m_d.auditWord;
     }
-    return QStringLiteral("记录“%1”已被其他操作员修改，所做的修改没有保存。请记下您的修改，取消后刷新再试。").arg(code);
+    if (editing)
+        return done.isEmpty()
+            ? QStringLiteral("记录“%1”已被其他操作员修改，所做的修改没有保存。请记下您的修改，取消后刷新再试。").arg(code)
+            : QStringLiteral("记录“%1”已被%2，所做的修改没有保存。请取消后刷新查看。").arg(code, done);
+    return done.isEmpty() ? QStringLiteral("记录“%1”已被其他操作员修改，请刷新后再试。").arg(code)
+                          : QStringLiteral("记录“%1”已被%2，请刷新后查看。").arg(code, done);
 }
 
 int RegisterController::rowOfStored(int near, const QString& code)
@@ -149,16 +167,25 @@ bool RegisterController::denied(const QString& code, bool logged) const
     return !code.isEmpty() && m_noAuthority && m_noAuthority(code, logged);
 }
 
-void RegisterController::openQuery(const QString& sql, const QVariantList& values)
+void RegisterController::openQuery(const QString& where, const QVariantList& values, const QString& order)
 {
-    m_records->setQuery(sql, values);
+    m_where = where;
+    m_whereValues = values;
+    m_records->setQuery(QStringLiteral("SELECT * FROM ") + m_d.table + where + order, values);
     m_records->setPacketRecords(RecordSet::kDefaultPacketRecords);
     m_records->open();
+    count();
     m_newRecord = false;
     m_edit.clear();
     setEditing(false);
     m_current.setRow(m_records->recordCount() > 0 ? 0 : -1);
     Q_EMIT currentChanged();
+}
+
+void RegisterController::count()
+{
+    // The rows fetched so far are a packet or a few; the count is of every record listed.
+    m_total = m_db.scalar(QStringLiteral("SELECT count(*) FROM ") + m_d.table + m_where, m_whereValues).toInt();
 }
 
 void RegisterController::open()
@@ -168,13 +195,12 @@ void RegisterController::open()
         = table->identity() ? QStringLiteral(", ") + table->identity()->name + QStringLiteral(" DESC") : QString();
     const QString order = m_d.listOrder.isEmpty() ? m_d.dateColumn() + QStringLiteral(" DESC") + tieBreak : m_d.listOrder;
     if (m_d.standardColumns && m_d.listAllMakers)
-        openQuery(QStringLiteral("SELECT * FROM ") + m_d.table + QStringLiteral(" ORDER BY ") + order, {});
+        openQuery(QString(), {}, QStringLiteral(" ORDER BY ") + order);
     else if (m_d.standardColumns)
-        openQuery(QStringLiteral("SELECT * FROM ") + m_d.table + QStringLiteral(" WHERE ") + m_d.makerColumn()
-                + QStringLiteral(" = ? ORDER BY ") + order,
-            {m_session.CurOperatorName});
+        openQuery(QStringLiteral(" WHERE ") + m_d.makerColumn() + QStringLiteral(" = ?"), {m_session.CurOperatorName},
+            QStringLiteral(" ORDER BY ") + order);
     else
-        openQuery(QStringLiteral("SELECT * FROM ") + m_d.table + QStringLiteral(" ORDER BY ") + table->keyColumns().value(0), {});
+        openQuery(QString(), {}, QStringLiteral(" ORDER BY ") + table->keyColumns().value(0));
 }
 
 bool RegisterController::showOnly(const QString& code)
@@ -185,9 +211,7 @@ bool RegisterController::showOnly(const QString& code)
             return false;
         cancel();
     }
-    openQuery(
-        QStringLiteral("SELECT * FROM ") + m_d.table + QStringLiteral(" WHERE ") + m_d.codeColumn() + QStringLiteral(" = ?"),
-        {code});
+    openQuery(QStringLiteral(" WHERE ") + m_d.codeColumn() + QStringLiteral(" = ?"), {code}, QString());
     return true;
 }
 
@@ -451,7 +475,7 @@ bool RegisterController::remove()
         m_records->cancelUpdates();
         --m_quiet;
         m_current.setRow(rowOfStored(at, code));
-        m_messages.error(QStringLiteral("删除失败：") + staleText(e, code));
+        m_messages.error(QStringLiteral("删除失败：") + staleText(e, code, current(), false));
         Q_EMIT currentChanged();
         Q_EMIT stateChanged();
         return false;
@@ -465,6 +489,7 @@ bool RegisterController::remove()
         Q_EMIT stateChanged();
         return false;
     }
+    m_total = std::max(0, m_total - 1);
     // The user's own delete: the record after it (or the last) is shown.
     m_current.setRow(std::min(at, m_records->recordCount() - 1));
     Q_EMIT currentChanged();
@@ -525,7 +550,7 @@ bool RegisterController::save()
                 continue;
             // Kept in edit with everything typed; the user learns what was refused.
             if (e.isStale())
-                m_messages.error(QStringLiteral("保存失败：") + staleText(e, code));
+                m_messages.error(QStringLiteral("保存失败：") + staleText(e, code, m_edit.row(), true));
             else
                 m_messages.error(QStringLiteral("保存失败，记录“%1”未被数据库接受：%2").arg(code, e.message()));
             return false;
@@ -534,6 +559,8 @@ bool RegisterController::save()
             return false;
         }
     }
+    if (m_newRecord)
+        ++m_total;
     m_newRecord = false;
     if (current() < 0)
         m_current.setRow(m_edit.row());
@@ -590,7 +617,9 @@ bool RegisterController::audit()
         m_records->setValue(row, m_d.auditorColumn(), QString());
         m_records->setValue(row, m_d.auditDateColumn(), QVariant(QMetaType::fromType<QDate>()));
     }
-    return applyAtOnce(row, QStringLiteral("审核失败："));
+    // "审核失败：", "反销失败：": the command as its button reads
+    const QString caption = audited ? m_d.unauditCaption : m_d.auditCaption;
+    return applyAtOnce(row, caption.section(u' ', 0, 0) + QStringLiteral("失败："));
 }
 
 bool RegisterController::applyAtOnce(int row, const QString& failure)
@@ -603,7 +632,7 @@ bool RegisterController::applyAtOnce(int row, const QString& failure)
     } catch (const ApplyError& e) {
         --m_quiet;
         m_records->revertRecord(row);
-        m_messages.error(e.isStale() ? failure + staleText(e, code) : e.message());
+        m_messages.error(e.isStale() ? failure + staleText(e, code, row, false) : e.message());
         return false;
     } catch (const DbError& e) {
         --m_quiet;
@@ -701,6 +730,7 @@ void RegisterController::refresh()
     try {
         m_records->applyUpdates();
         m_records->refresh();
+        count();
         m_current.findAfterRefresh();
     } catch (const DbError& e) {
         --m_quiet;

@@ -47,6 +47,9 @@ public:
     void open();
     // View from the search form: just that record.
     bool showOnly(const QString& code);
+    // How many records the register's list holds: counted when it is read, with the records
+    // saved and deleted here since; not the rows fetched so far.
+    int recordTotal() const { return m_total; }
 
     bool isEditing() const { return m_editing; }
     bool isNewRecord() const { return m_newRecord; }
@@ -106,11 +109,13 @@ private:
     void setEditing(bool on);
     QString drawNumber(const QDate& date);
     bool denied(const QString& code, bool logged = true) const;
-    void openQuery(const QString& sql, const QVariantList& values);
+    // `where` (with its values) narrows the table to the records listed; `order` sorts them.
+    void openQuery(const QString& where, const QVariantList& values, const QString& order);
     void readLines();
     bool refuseWithoutCurrent();
-    // Why a save, delete or audit met a record that another workstation changed meanwhile.
-    QString staleText(const db::ApplyError& e, const QString& code) const;
+    // Why a save, delete or state change met a record that another workstation changed
+    // meanwhile, told from the record at `row` as it was read; `editing`: typing was refused.
+    QString staleText(const db::ApplyError& e, const QString& code, int row, bool editing) const;
     int rowOfStored(int near, const QString& code);
     // Applies the change of the record at `row` at once; a refusal reverts it and is shown.
     bool applyAtOnce(int row, const QString& failure);
@@ -133,6 +138,10 @@ private:
     // Save has just written the lines shown and read back what the table made of them: the
     // record shown afterwards needs them read no more.
     bool m_linesWritten = false;
+    int m_total = 0;
+    QString m_where; // the condition of the list read, counted again at Refresh
+    QVariantList m_whereValues;
+    void count();
     QVariant editValue(const QString& column) const;
     // Runs a change of the register's own on the current row and tells which other fields it
     // changed (all but `except`).

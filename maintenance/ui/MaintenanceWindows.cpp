@@ -16,8 +16,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -31,9 +33,13 @@ struct Busy {
     ~Busy() { QApplication::restoreOverrideCursor(); }
 };
 
+// What a restore does: the backup is checked first; its data replaces the account set's
+// (every workstation's); a failed restore leaves the account set as it was; the program ends.
 const char* kRestoreQuestion
-    = "注意：\r\n    1、请确保源数据库及当前数据库版本一致；\r\n    2、恢复数据库前，程序自动关闭当前数据库；\r\n    "
-      "3、数据库恢复后，当前数据库将被删除。\r\n\r\n        您确定要恢复数据库吗？";
+    = "注意：\r\n    1、恢复前先检查所选备份：不是本程序的帐套备份、或其结构与本程序的帐套不符的，不予恢复；\r\n    "
+      "2、恢复后帐套中的全部数据都换成备份中的数据，备份之后（各工作站）录入和修改的数据都将丢失，"
+      "需要保留的请先备份当前数据库；\r\n    "
+      "3、恢复不成功时当前数据库保持原样；恢复成功后程序自动结束，请重新启动程序。\r\n\r\n        您确定要恢复数据库吗？";
 const char* kCompactQuestion
     = "注意：\r\n1、本功能只对本地数据库有效；\r\n2、压缩数据库可以节省硬盘空间；\r\n3、没有提示前，请耐心等待完成。\r\n\r\n  "
       "确实要压缩数据库吗？";
@@ -87,6 +93,17 @@ BackupWindow::BackupWindow(windows::WindowContext context, std::function<void()>
     m_folderLabel->setWordWrap(true);
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex& index) { setFolder(m_folders->filePath(index)); });
+    // The folders are read in the background, and each folder read above the chosen one pushes
+    // it down: it is kept in view until the user moves about the tree himself.
+    const auto keep = [this] {
+        if (m_keepInView)
+            QTimer::singleShot(0, this, &BackupWindow::revealFolder);
+    };
+    connect(m_folders, &QAbstractItemModel::rowsInserted, this, keep);
+    connect(m_folders, &QAbstractItemModel::layoutChanged, this, keep);
+    connect(m_tree->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { m_keepInView = false; });
+    m_tree->installEventFilter(this);
+    m_tree->viewport()->installEventFilter(this);
 
     auto* lists = new QHBoxLayout;
     auto* left = new QVBoxLayout;
@@ -131,12 +148,40 @@ BackupWindow::BackupWindow(windows::WindowContext context, std::function<void()>
 void BackupWindow::setFolder(const QString& folder)
 {
     m_folder = folder;
+
     const QModelIndex index = m_folders->index(folder);
     if (index.isValid() && m_tree->currentIndex() != index) {
         m_tree->setCurrentIndex(index);
         m_tree->scrollTo(index);
     }
     refresh();
+}
+
+void BackupWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, this, &BackupWindow::revealFolder);
+}
+
+bool BackupWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+        m_keepInView = false;
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void BackupWindow::revealFolder()
+{
+    const QModelIndex index = m_folders->index(m_folder);
+    if (index.isValid())
+        m_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void BackupWindow::refresh()
@@ -184,7 +229,10 @@ bool BackupWindow::restoreChosen()
         m_context.messages.error(r.message);
         return false;
     }
+    // Neither this window nor the window it was opened from stays on the replaced data.
     hide();
+    if (QWidget* owner = parentWidget())
+        owner->window()->hide();
     m_context.messages.information(QStringLiteral("数据库已经成功恢复，请自行重启程序。"));
     accept();
     if (m_quit)

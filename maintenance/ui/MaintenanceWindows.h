@@ -24,16 +24,23 @@ class BackupWindow : public QDialog {
     Q_OBJECT
 public:
     // `quit`: ends the program after a restore (pages open on the old data must not go on).
+    // `parent`, the window it is opened from, is hidden with it before a restore's last message.
     BackupWindow(windows::WindowContext context, std::function<void()> quit, QWidget* parent = nullptr);
 
     QString folder() const { return m_folder; }
     void setFolder(const QString& folder);
     QListWidget* files() const { return m_files; }
+    QTreeView* folderTree() const { return m_tree; }
     bool backupNow(); // "备份 (&B)"
     bool restoreChosen(); // "恢复 (&F)"
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
+    void revealFolder();
 
     windows::WindowContext m_context;
     std::function<void()> m_quit;
@@ -42,6 +49,7 @@ private:
     QTreeView* m_tree;
     QListWidget* m_files;
     QLabel* m_folderLabel;
+    bool m_keepInView = true; // the chosen folder, until the user moves about the tree
 };
 
 class ClearDataWindow : public QDialog {

@@ -14,12 +14,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
-#include <QSqlQueryModel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolBar>
@@ -112,8 +112,10 @@ SqlConsolePage::SqlConsolePage(windows::WindowContext context, QWidget* parent) 
         showStatement();
     });
     bar->addSeparator();
-    connect(
-        add(QStringLiteral("关闭 &C"), "btnClose", "window-close"), &QAction::triggered, this, &SqlConsolePage::closeRequested);
+    connect(add(QStringLiteral("关闭 &C"), "btnClose", "window-close"), &QAction::triggered, this, [this] {
+        if (mayClose())
+            Q_EMIT closeRequested();
+    });
     bar->addWidget(new QLabel(QStringLiteral("时限 "), bar));
     m_timeLimit = new QSpinBox(bar);
     m_timeLimit->setObjectName(QStringLiteral("spnTimeLimit"));
@@ -179,13 +181,17 @@ SqlConsolePage::SqlConsolePage(windows::WindowContext context, QWidget* parent) 
         connect(b, &QPushButton::clicked, this, [this, text] { insertText(text); });
         keyGrid->addWidget(b, i / 11, i % 11);
     }
-    m_resultModel = new QSqlQueryModel(this);
     m_result = new QTableView(this);
     m_result->setObjectName(QStringLiteral("dbgrdhResult"));
-    m_result->setModel(m_resultModel);
+    m_result->setModel(&m_console->rows());
     m_outcome = new QLabel(this);
     m_outcome->setObjectName(QStringLiteral("lblOutcome"));
     m_outcome->setWordWrap(true);
+    // the count follows the rows as they are read
+    connect(&m_console->rows(), &ConsoleRows::packetRead, this, [this] {
+        m_outcome->setText(m_console->rows().summary());
+        m_outcome->setStyleSheet(m_console->rows().problem().isEmpty() ? QString() : QStringLiteral("color: #c00000;"));
+    });
     auto* middle = new QWidget(this);
     auto* middleLayout = new QVBoxLayout(middle);
     middleLayout->setContentsMargins(0, 0, 0, 0);
@@ -221,6 +227,7 @@ SqlConsolePage::SqlConsolePage(windows::WindowContext context, QWidget* parent) 
     bind(QStringLiteral("SmContent"), m_content, [](QPlainTextEdit* e) { return e->toPlainText(); });
     bind(QStringLiteral("SmMemo"), m_memo, [](QPlainTextEdit* e) { return e->toPlainText(); });
     connect(m_libraryView, &QTableView::doubleClicked, this, [this] { m_statement->setPlainText(m_library->content()); });
+    m_content->viewport()->installEventFilter(this); // its double click copies too, when not being edited
     auto* right = new QWidget(this);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
@@ -240,9 +247,16 @@ SqlConsolePage::SqlConsolePage(windows::WindowContext context, QWidget* parent) 
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 4);
     split->setStretchFactor(2, 3);
+    m_transactionStatus = new QLabel(this);
+    m_transactionStatus->setObjectName(QStringLiteral("lblTransaction"));
+    m_transactionStatus->setWordWrap(true);
+    m_transactionStatus->setStyleSheet(
+        QStringLiteral("color: #c00000; font-weight: bold; background: #fff2cc; border: 1px solid #e0b000; padding: 4px;"));
+    m_transactionStatus->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bar);
     layout->addWidget(split, 1);
+    layout->addWidget(m_transactionStatus);
 
     try {
         m_library->open();
@@ -262,7 +276,7 @@ SqlConsolePage::SqlConsolePage(windows::WindowContext context, QWidget* parent) 
 
 SqlConsolePage::~SqlConsolePage()
 {
-    m_resultModel->clear(); // before the console's connection goes
+    m_result->setModel(nullptr); // before the console and its rows go
 }
 
 QAction* SqlConsolePage::action(const QString& name) const
@@ -272,10 +286,8 @@ QAction* SqlConsolePage::action(const QString& name) const
 
 void SqlConsolePage::run()
 {
-    m_resultModel->clear();
     const SqlConsole::Result r = m_console->run(m_statement->toPlainText());
-    if (r.kind == SqlConsole::Result::Kind::Rows)
-        m_resultModel->setQuery(std::move(m_console->query()));
+    showTransaction();
     m_outcome->setText(r.message);
     m_outcome->setStyleSheet(r.kind == SqlConsole::Result::Kind::Failed ? QStringLiteral("color: #c00000;") : QString());
     if (r.kind == SqlConsole::Result::Kind::Failed)
@@ -285,9 +297,65 @@ void SqlConsolePage::run()
 void SqlConsolePage::clear()
 {
     m_statement->clear();
-    m_resultModel->clear();
     m_console->clear();
     m_outcome->clear();
+}
+
+void SqlConsolePage::showTransaction()
+{
+    const QString text = m_console->transactionText();
+    m_transactionStatus->setText(text);
+    m_transactionStatus->setVisible(!text.isEmpty());
+}
+
+bool SqlConsolePage::mayClose()
+{
+    QString ending;
+    switch (m_console->transaction()) {
+    case SqlConsole::Transaction::None:
+        return true;
+    case SqlConsole::Transaction::Open: {
+        MessageRequest ask;
+        ask.icon = MessageIcon::Question;
+        ask.title = QStringLiteral("询问");
+        ask.text = QStringLiteral("后台管理中有一个事务尚未结束，其中的修改还没有提交。\n\n"
+                                  "是：提交（COMMIT）后关闭\n否：撤销（ROLLBACK）后关闭\n取消：不关闭");
+        ask.buttons = int(MessageButton::Yes) | int(MessageButton::No) | int(MessageButton::Cancel);
+        ask.defaultButton = MessageButton::Cancel;
+        const MessageButton answer = m_context.messages.show(ask);
+        if (answer == MessageButton::Yes)
+            ending = QStringLiteral("COMMIT");
+        else if (answer == MessageButton::No)
+            ending = QStringLiteral("ROLLBACK");
+        else
+            return false;
+        break;
+    }
+    case SqlConsole::Transaction::Failed:
+        if (!m_context.messages.question(
+                QStringLiteral("后台管理中有一个事务尚未结束，其中有语句出错，事务已不能提交。\n\n撤销（ROLLBACK）后关闭吗？")))
+            return false;
+        ending = QStringLiteral("ROLLBACK");
+        break;
+    }
+    const SqlConsole::Result r = m_console->run(ending);
+    showTransaction();
+    m_outcome->setText(r.message);
+    if (r.kind == SqlConsole::Result::Kind::Failed || m_console->transaction() != SqlConsole::Transaction::None) {
+        m_context.messages.error(r.message.isEmpty() ? m_console->transactionText() : r.message);
+        return false;
+    }
+    return true;
+}
+
+bool SqlConsolePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content->viewport() && event->type() == QEvent::MouseButtonDblClick && !m_library->isEditing()
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        m_statement->setPlainText(m_library->content());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SqlConsolePage::showFieldsOf(int tableRow)

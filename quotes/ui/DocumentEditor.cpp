@@ -32,12 +32,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -102,6 +104,40 @@ QWidget* fullMemo(forms::FormEditors* editors, const char* column, QWidget* page
     return memo;
 }
 
+// A sheet of editors that scrolls when the page is shorter than the sheet: the header gives way
+// to the lines below it on a short screen instead of squeezing them.
+QScrollArea* scrolled(QWidget* sheet, QTabWidget* pages)
+{
+    auto* area = new QScrollArea(pages);
+    area->setObjectName(sheet->objectName().isEmpty() ? QString() : sheet->objectName() + QStringLiteral("Scroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(sheet);
+    // a line of the sheet at least, under the page's tabs
+    area->setMinimumHeight(area->fontMetrics().height() + 4);
+    return area;
+}
+
+// A page control as tall at least as the page shown, not as its tallest page: pages not shown
+// hold nothing open, so that the page in use gets the room it needs from its neighbours.
+void sizeToShownPage(QTabWidget* pages)
+{
+    auto fit = [pages] {
+        for (int i = 0; i < pages->count(); ++i) {
+            QWidget* page = pages->widget(i);
+            QSizePolicy policy = page->sizePolicy();
+            if (!page->property("lumenoPolicy").isValid())
+                page->setProperty("lumenoPolicy", QVariant::fromValue(int(policy.verticalPolicy())));
+            const auto own = QSizePolicy::Policy(page->property("lumenoPolicy").toInt());
+            policy.setVerticalPolicy(i == pages->currentIndex() ? own : QSizePolicy::Ignored);
+            page->setSizePolicy(policy);
+        }
+        pages->updateGeometry();
+    };
+    QObject::connect(pages, &QTabWidget::currentChanged, pages, fit);
+    fit();
+}
+
 // Files a user may open from an attachment: documents, never programs.
 bool isOpenableDocument(const QFileInfo& file)
 {
@@ -134,6 +170,22 @@ DocumentEditor::DocumentEditor(const DocumentKind& kind, forms::FormServices ser
     work->addWidget(buildHeader());
     work->addWidget(buildLines());
     work->setStretchFactor(1, 1);
+    // Each pair of pages in use (a header sheet, an item page) keeps the arrangement it was left
+    // in: pages that took room from the others on a short screen (the build-up sheet, a list of
+    // a contract's) give it back when left.
+    auto* lineSplit = qobject_cast<QSplitter*>(work->widget(1));
+    auto* headerPages = qobject_cast<QTabWidget*>(work->widget(0));
+    auto pagesChanged = [this, work, lineSplit, headerPages] {
+        const int shown = headerPages->currentIndex() * 64 + m_itemPages->currentIndex();
+        m_pageSplits.insert(m_shownPages, {work->sizes(), lineSplit->sizes()});
+        m_shownPages = shown;
+        if (const auto kept = m_pageSplits.find(shown); kept != m_pageSplits.end()) {
+            work->setSizes(kept->first);
+            lineSplit->setSizes(kept->second);
+        }
+    };
+    connect(m_itemPages, &QTabWidget::currentChanged, this, pagesChanged);
+    connect(headerPages, &QTabWidget::currentChanged, this, pagesChanged);
 
     auto* tips = new QWidget(this);
     tips->setObjectName(QStringLiteral("rzpnlTips"));
@@ -361,7 +413,7 @@ QWidget* DocumentEditor::buildHeader()
     brief->setMaximumHeight(QWIDGETSIZE_MAX);
     basicGrid->addWidget(brief, 0, 8, basicGrid->rowCount(), 1);
     basicGrid->setColumnStretch(8, 1);
-    pages->addTab(basic, QStringLiteral("基本信息"));
+    pages->addTab(scrolled(basic, pages), QStringLiteral("基本信息"));
     // sheets another module hosts here (a contract's payments and warnings)
     for (const QString& sheet : k.extraSheets)
         if (QWidget* w = m_sheetFactory ? m_sheetFactory(sheet, *this, pages) : nullptr)
@@ -388,7 +440,7 @@ QWidget* DocumentEditor::buildHeader()
     }
     layOut(customGrid, m_headerEditors, customSpecs, custom, 4);
     customGrid->setRowStretch(customGrid->rowCount(), 1);
-    pages->addTab(custom, QStringLiteral("自定义字段"));
+    pages->addTab(scrolled(custom, pages), QStringLiteral("自定义字段"));
 
     auto* files = new QWidget(pages);
     auto* filesLayout = new QVBoxLayout(files);
@@ -415,7 +467,8 @@ QWidget* DocumentEditor::buildHeader()
     }
     layOut(instalmentGrid, m_headerEditors, instalmentSpecs, instalments, 2);
     instalmentGrid->setRowStretch(instalmentGrid->rowCount(), 1);
-    pages->addTab(instalments, QStringLiteral("结算分期"));
+    pages->addTab(scrolled(instalments, pages), QStringLiteral("结算分期"));
+    sizeToShownPage(pages);
     return pages;
 }
 
@@ -540,7 +593,7 @@ QWidget* DocumentEditor::buildLines()
         m_buildUpPage = new QWidget(detail);
         m_buildUpPage->setObjectName(QStringLiteral("tsPlusChargePage"));
         auto* buildUpLayout = new QVBoxLayout(m_buildUpPage);
-        buildUpLayout->setContentsMargins(2, 2, 2, 2);
+        buildUpLayout->setContentsMargins(0, 0, 0, 0);
         if (k.hasBuildUp) {
             m_buildUp = new buildup::BuildUpSheetWidget(
                 m_services.db, m_services.session, m_services.messages, m_services.noAuthority, m_buildUpPage);
@@ -583,6 +636,7 @@ QWidget* DocumentEditor::buildLines()
             }
             detail->addTab(pictures, QStringLiteral("项目图片"));
         }
+        sizeToShownPage(detail);
         m_itemPages->addTab(detail, QStringLiteral("项目参数"));
     } else if (!k.itemDetailSetting.isEmpty()) {
         // an empty page in its place
@@ -598,6 +652,7 @@ QWidget* DocumentEditor::buildLines()
         }
         m_itemPages->setTabVisible(1, shown);
     }
+    sizeToShownPage(m_itemPages);
 
     // the component pane
     m_componentPane = new QTabWidget(lines);
@@ -607,6 +662,9 @@ QWidget* DocumentEditor::buildLines()
     auto* componentLayout = new QVBoxLayout(componentPage);
     componentLayout->setContentsMargins(0, 0, 0, 0);
     QToolBar* componentBar = forms::makeFormToolbar(componentPage, QStringLiteral("rztlbrQuoItems"));
+    // A second toolbar, captions beside small icons: the pane leaves the item pages their room.
+    componentBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    componentBar->setIconSize(QSize(16, 16));
     auto add = [&](const QString& caption, const char* name, const char* icon) {
         return forms::toolAction(componentBar, m_actions, caption, name, icon);
     };
@@ -647,6 +705,10 @@ QWidget* DocumentEditor::buildLines()
     m_componentGrid->setRecordSet(&c->components());
     forms::applyGrid(m_componentGrid, m_services, k.componentGridId);
     m_componentGrid->view()->setToolTip(QStringLiteral("当前明细项目中，暂无项目构件"));
+    // its heads and a row at least: on a short screen the pane gives the rest to the item pages
+    QTableView* componentView = m_componentGrid->view();
+    componentView->setMinimumHeight(componentView->horizontalHeader()->sizeHint().height()
+        + componentView->verticalHeader()->defaultSectionSize() + 2 * componentView->frameWidth());
     componentLayout->addWidget(m_componentGrid, 1);
     pane->addTab(componentPage, QStringLiteral("项目构件"));
     bool shown = k.hasComponents;

@@ -104,6 +104,9 @@ private:
     GoodsPickerLink* m_itemPicker = nullptr;
     GoodsPickerLink* m_componentPicker = nullptr;
     bool m_syncing = false;
+    // the header and line splitters' sizes each pair of header sheet and item page was left with
+    QHash<int, QPair<QList<int>, QList<int>>> m_pageSplits;
+    int m_shownPages = 0;
 };
 
 } // namespace lumeno::quotes

@@ -138,6 +138,8 @@ RegisterDescriptor build()
     d.searchExportFileName = QStringLiteral("收支查询结果");
     d.searchReportDataset = QStringLiteral("收支查询结果");
     d.searchJoinsLines = true;
+    // a result trimmed before it is printed or exported, and moved in
+    d.searchRowCommands = true;
     d.searchCriteria = {QStringLiteral("PrComp"), QStringLiteral("PrType"), QStringLiteral("PrCode"), QStringLiteral("PrReason"),
         QStringLiteral("PrResponsiDept"), QStringLiteral("PrMaker"), QStringLiteral("PrResponsible"),
         QStringLiteral("PrSubmitMan"), QStringLiteral("PrCoin"), QStringLiteral("POrR"), QStringLiteral("PrClosedDate")};

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -44,23 +45,106 @@ int tabIndex(QTabWidget* tabs, const QString& caption)
     return -1;
 }
 
+void fillDemo(db::Database& db)
+{
+    datagen::DemoOptions demo;
+    demo.goods = 40;
+    demo.clients = 10;
+    demo.quotes = 24; // six contracts
+    demo.lines = 4;
+    demo.components = 2;
+    demo.registers = 0;
+    datagen::generateDemoData(db, demo);
+}
+
+// Why a widget cannot be read whole inside `top`, or nothing: hidden, shorter than its own
+// minimum, or cut off by a widget it sits in.
+QString unreadable(const QWidget* w, const QWidget* top)
+{
+    const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    if (!w->isVisibleTo(top))
+        return name + QStringLiteral(" is hidden");
+    if (w->height() < w->minimumSizeHint().height())
+        return QStringLiteral("%1 is %2 px tall, %3 at least").arg(name).arg(w->height()).arg(w->minimumSizeHint().height());
+    for (const QWidget* a = w->parentWidget(); a && a != top->parentWidget(); a = a->parentWidget()) {
+        const QRect at(w->mapTo(a, QPoint(0, 0)), w->size());
+        if (!a->rect().contains(at))
+            return QStringLiteral("%1 is cut off by %2")
+                .arg(name, a->objectName().isEmpty() ? QString::fromLatin1(a->metaObject()->className()) : a->objectName());
+    }
+    return {};
+}
+
 } // namespace
 
 class TestContractEditorUi : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // On the screens of small notebooks a contract's warning sheet lists five warnings at least,
+    // each row whole inside the list, the list itself not cut off, in a window of the size asked
+    // for; leaving the sheet gives the item list its room back.
+    void warningsReadOnShortScreens_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1600x1000") << QSize(1600, 1000);
+    }
+    void warningsReadOnShortScreens()
+    {
+        QFETCH(QSize, window);
+        test::LoggedInApp app([](db::Database& db) {
+            fillDemo(db);
+            const QString shown = db.scalar(QStringLiteral("SELECT QuoACode FROM TQuo WHERE QuoFlag = '合同' ORDER BY "
+                                                           "QuoDate DESC, QuoID DESC"))
+                                      .toString();
+            for (int n = 1; n <= 5; ++n)
+                db.insert(QStringLiteral("TPactWarning"),
+                    {{QStringLiteral("PwACode"), QStringLiteral("YJ-EXTRA-%1").arg(n)}, {QStringLiteral("QuoACode"), shown},
+                        {QStringLiteral("PwTitle"), QStringLiteral("追加预警%1").arg(n)}, {QStringLiteral("PwOverAll"), false},
+                        {QStringLiteral("PwFinish"), false}});
+        });
+        shell::MainWindow* main = app.main();
+        main->setWindowState(Qt::WindowNoState); // shown maximized: the screen's size, not the one asked for
+        QCoreApplication::processEvents();
+        main->resize(window);
+        main->commandAction(QStringLiteral("nviPact"))->trigger();
+        auto* editor = main->tabs()->currentWidget()->findChild<quotes::DocumentEditor*>();
+        QVERIFY(editor);
+        auto* itemPages = editor->findChild<QTabWidget*>(QStringLiteral("pcTQuoItem"));
+        QCoreApplication::processEvents();
+        const int itemsHeight = itemPages->height();
+        auto* warnings = editor->findChild<contracts::ContractSheetWidget*>(QStringLiteral("tsTPactWarning"));
+        QVERIFY(warnings);
+        QCOMPARE(warnings->sheet().records().recordCount(), 7);
+        headerPages(editor)->setCurrentIndex(tabIndex(headerPages(editor), QStringLiteral("预警")));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(main->size(), window);
+        QVERIFY2(editor->height() >= editor->minimumSizeHint().height(),
+            qPrintable(QStringLiteral("the editor is squeezed to %1 px").arg(editor->height())));
+        QTableView* list = warnings->grid()->view();
+        QVERIFY2(unreadable(warnings->grid(), editor).isEmpty(), qPrintable(unreadable(warnings->grid(), editor)));
+        for (int r = 0; r < 5; ++r) {
+            const QRect row = list->visualRect(list->model()->index(r, 0));
+            QVERIFY2(row.top() >= 0 && row.bottom() < list->viewport()->height() && row.height() >= list->fontMetrics().height(),
+                qPrintable(QStringLiteral("row %1 at %2..%3 of a list %4 px tall")
+                               .arg(r + 1)
+                               .arg(row.top())
+                               .arg(row.bottom())
+                               .arg(list->viewport()->height())));
+        }
+        test::screenshot(main,
+            window == QSize(1280, 800) ? QStringLiteral("contract-warnings.png")
+                                       : QStringLiteral("contract-warnings-%1x%2.png").arg(window.width()).arg(window.height()));
+
+        headerPages(editor)->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(itemPages->height(), itemsHeight);
+    }
+
     void onDemoData()
     {
-        test::LoggedInApp app([](db::Database& db) {
-            datagen::DemoOptions demo;
-            demo.goods = 40;
-            demo.clients = 10;
-            demo.quotes = 24; // six contracts
-            demo.lines = 4;
-            demo.components = 2;
-            demo.registers = 0;
-            datagen::generateDemoData(db, demo);
-        });
+        test::LoggedInApp app(fillDemo);
         shell::MainWindow* main = app.main();
         main->resize(1400, 860);
         QCoreApplication::processEvents();
@@ -139,7 +223,6 @@ private Q_SLOTS:
         QCOMPARE(warnings->sheet().records().recordCount(), 2);
         pages->setCurrentIndex(2);
         QCoreApplication::processEvents();
-        test::screenshot(main, QStringLiteral("contract-warnings.png"));
 
         // a new contract not yet saved takes no payments
         editor->action(QStringLiteral("btnNew"))->trigger();

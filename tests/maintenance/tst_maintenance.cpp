@@ -6,12 +6,16 @@
 // as it was; checking a backup writes nothing to it; compaction keeps every row; clearing runs
 // each action's own statement, all of them or none.
 
+#include "kernel/authority/AuthorityCheck.h"
 #include "kernel/db/AccountSet.h"
 #include "kernel/db/Database.h"
 #include "kernel/db/DbError.h"
 #include "kernel/db/Schema.h"
+#include "kernel/forms/RegisterController.h"
 #include "maintenance/model/Maintenance.h"
 #include "maintenance/model/SqlConsole.h"
+#include "registers/model/RegisterCatalogue.h"
+#include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCryptographicHash>
@@ -23,6 +27,7 @@
 #include <QTest>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace lumeno;
 using namespace lumeno::maintenance;
@@ -40,6 +45,19 @@ void addClient(db::Database& db, const QString& code)
     db.insert(QStringLiteral("TClient"),
         {{QStringLiteral("ClientFlag"), QStringLiteral("客户")}, {QStringLiteral("ClientCode"), code},
             {QStringLiteral("ClientName"), QString(code + QStringLiteral("公司"))}});
+}
+
+int loggedStatements(db::Database& db, const QString& statement)
+{
+    return db
+        .scalar(QStringLiteral("SELECT count(*) FROM SysLog WHERE LogACode = ? AND LogRemark = ?"),
+            {QString::fromUtf8(kConsoleRight), statement})
+        .toInt();
+}
+
+QString memoOf(db::Database& db, const QString& code)
+{
+    return db.scalar(QStringLiteral("SELECT ClientMemo FROM TClient WHERE ClientCode = ?"), {code}).toString();
 }
 
 bool toolsPresent()
@@ -117,6 +135,39 @@ private Q_SLOTS:
         QVERIFY(db::AccountSet::check(t.db(), db::Schema::account()).isEmpty());
         if (t.engine() == db::Engine::SQLite)
             QCOMPARE(QDir(QFileInfo(t.info().file).path()).entryList({QStringLiteral("*.replaced-*")}).size(), 0);
+    }
+
+    // Every file a backup leaves, and every file written on the way, is its owner's only, also
+    // under a umask that lets others read what is made: each backup holds the password hashes.
+    void backupFilesAreTheOwnersOnly()
+    {
+        if (!toolsPresent())
+            QSKIP("pg_dump is not installed");
+        TestDatabase t;
+        addClient(t.db(), QStringLiteral("C1"));
+        QTemporaryDir folder;
+        const mode_t was = ::umask(022);
+        struct PutBack {
+            mode_t mask;
+            ~PutBack() { ::umask(mask); }
+        } putBack{was};
+        // every file in the folder, the backup and anything else it may have left
+        const auto modes = [&folder] {
+            QStringList wrong;
+            for (const QFileInfo& f : QDir(folder.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+                struct stat st { };
+                if (::stat(QFile::encodeName(f.absoluteFilePath()).constData(), &st) != 0 || (st.st_mode & 0777) != 0600)
+                    wrong << QStringLiteral("%1 %2").arg(f.fileName()).arg(st.st_mode & 0777, 4, 8, QLatin1Char('0'));
+            }
+            return wrong;
+        };
+        const QDateTime first(QDate(2026, 12, 13), QTime(9, 30, 15));
+        for (const QDateTime& stamp : {first, first, first.addSecs(1)}) { // the same second again replaces it
+            const Outcome b = backup(t.db(), folder.path(), stamp);
+            QVERIFY2(b.ok, qPrintable(b.message));
+            QVERIFY2(modes().isEmpty(), qPrintable(modes().join(u'\n')));
+        }
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 
     void restoreRefusesWhatIsNotAnAccountSetBackup()
@@ -411,6 +462,173 @@ private Q_SLOTS:
             0);
         const SqlConsole::Result update = console.run(QStringLiteral("UPDATE TClient SET ClientMemo = 'x'"));
         QVERIFY2(update.kind == SqlConsole::Result::Kind::Changed && update.rows == 1, qPrintable(update.message));
+    }
+
+    // A transaction begun in the console holds nothing for its own log: every statement in it
+    // runs at once and is on record, while the program saves what the engine lets it save
+    // meanwhile (PostgreSQL: any other row; SQLite: nothing until the console ends its
+    // transaction, and the user is told so). A rollback keeps the log rows of what it undid.
+    void sqlConsoleTransactionAndTheProgram()
+    {
+        TestDatabase t;
+        addClient(t.db(), QStringLiteral("C1"));
+        addClient(t.db(), QStringLiteral("C2"));
+        Session session;
+        session.CurOperatorCode = QStringLiteral("0001");
+        session.CurOperatorName = QStringLiteral("Admin");
+        session.CurOperatorDept = QStringLiteral("财务部");
+        session.CurRoleCode = QStringLiteral("R001");
+        session.YeWuDate = QDateTime(QDate(2026, 12, 12), QTime(9, 30));
+        test::ScriptedMessages messages;
+        // the program's register, every command checked and logged as the program does
+        authority::AuthorityCheck rights(t.db(), session, messages);
+        forms::RegisterController reg(registers::payAndRecRegister(), t.db(), session, messages,
+            [&rights](const QString& code, bool logged) { return rights.NoAuthority(code, logged); });
+        reg.open();
+        QVERIFY(reg.newRecord());
+        reg.setValue(QStringLiteral("PrComp"), QStringLiteral("杭州电力工程有限公司"));
+        reg.setValue(QStringLiteral("PrType"), QStringLiteral("费用报销"));
+        reg.setValue(QStringLiteral("PrResponsiDept"), QStringLiteral("财务部"));
+        if (t.engine() == db::Engine::PostgreSQL) // an old build would wait on its own lock for ever
+            t.db().exec(QStringLiteral("SET lock_timeout = '3s'"));
+
+        SqlConsole console(t.db(), session);
+        console.setLimit(std::chrono::seconds(5));
+        const QStringList statements
+            = {QStringLiteral("BEGIN"), QStringLiteral("UPDATE TClient SET ClientMemo = 'console' WHERE ClientCode = 'C1'"),
+                QStringLiteral("SELECT ClientCode FROM TClient ORDER BY ClientCode"),
+                QStringLiteral("UPDATE TClient SET ClientMemo = 'console' WHERE ClientCode = 'C2'"), QStringLiteral("COMMIT")};
+        QElapsedTimer clock;
+        for (int i = 0; i < statements.size(); ++i) {
+            if (i == 2) {
+                // meanwhile, in the program
+                QVERIFY(console.transaction() == SqlConsole::Transaction::Open);
+                QVERIFY(console.transactionText().contains(QStringLiteral("事务未结束")));
+                const bool saved = reg.save();
+                if (t.engine() == db::Engine::PostgreSQL) {
+                    QVERIFY2(saved, qPrintable(messages.lastText()));
+                } else {
+                    QVERIFY(!saved);
+                    QVERIFY2(
+                        messages.lastText().contains(QString::fromUtf8(db::Database::kBusy)), qPrintable(messages.lastText()));
+                }
+                if (t.engine() == db::Engine::PostgreSQL) {
+                    // the log itself locked by the console's transaction: its statements still run
+                    QCOMPARE(console.run(QStringLiteral("LOCK TABLE SysLog IN EXCLUSIVE MODE")).kind,
+                        SqlConsole::Result::Kind::Changed);
+                }
+            }
+            clock.start();
+            const SqlConsole::Result r = console.run(statements[i]);
+            QVERIFY2(r.kind != SqlConsole::Result::Kind::Failed, qPrintable(statements[i] + u' ' + r.message));
+            QVERIFY2(clock.elapsed() < 3000, qPrintable(statements[i] + u' ' + QString::number(clock.elapsed())));
+        }
+        QVERIFY(console.transaction() == SqlConsole::Transaction::None);
+        QVERIFY(console.transactionText().isEmpty());
+        QCOMPARE(memoOf(t.db(), QStringLiteral("C1")), QStringLiteral("console"));
+        QCOMPARE(memoOf(t.db(), QStringLiteral("C2")), QStringLiteral("console"));
+        for (const QString& statement : statements)
+            QVERIFY2(loggedStatements(t.db(), statement) == 1, qPrintable(statement));
+        // the program saves again once the console's transaction has ended
+        if (t.engine() == db::Engine::SQLite)
+            QVERIFY2(reg.save(), qPrintable(messages.lastText()));
+        QCOMPARE(t.db().scalar(QStringLiteral("SELECT count(*) FROM TPayAndRec")).toInt(), 1);
+
+        // rolled back: the data as it was, every statement still in the log
+        const QStringList undone = {QStringLiteral("BEGIN"),
+            QStringLiteral("UPDATE TClient SET ClientMemo = 'undone' WHERE ClientCode = 'C1'"), QStringLiteral("ROLLBACK")};
+        for (const QString& statement : undone)
+            QVERIFY2(console.run(statement).kind == SqlConsole::Result::Kind::Changed, qPrintable(statement));
+        QCOMPARE(memoOf(t.db(), QStringLiteral("C1")), QStringLiteral("console"));
+        QCOMPARE(loggedStatements(t.db(), undone[1]), 1);
+        QCOMPARE(loggedStatements(t.db(), QStringLiteral("ROLLBACK")), 1);
+        QCOMPARE(loggedStatements(t.db(), QStringLiteral("BEGIN")), 2);
+
+        // a console closed in the middle of a transaction: rolled back, and the log says so
+        {
+            SqlConsole closing(t.db(), session);
+            closing.run(QStringLiteral("BEGIN"));
+            closing.run(QStringLiteral("UPDATE TClient SET ClientMemo = 'left open' WHERE ClientCode = 'C2'"));
+        }
+        QCOMPARE(memoOf(t.db(), QStringLiteral("C2")), QStringLiteral("console"));
+        QCOMPARE(
+            loggedStatements(t.db(), QStringLiteral("UPDATE TClient SET ClientMemo = 'left open' WHERE ClientCode = 'C2'")), 1);
+        QCOMPARE(t.db()
+                     .scalar(QStringLiteral("SELECT count(*) FROM SysLog WHERE LogRemark LIKE ?"),
+                         {QStringLiteral("ROLLBACK -- 关闭后台管理时%")})
+                     .toInt(),
+            1);
+    }
+
+    // What fails is on record too, with its text: a typing error, a table that is not there, a
+    // statement ended by the time limit, and one failing inside a transaction that is then
+    // rolled back.
+    void sqlConsoleLogsWhatFails_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("syntax") << QStringList() << "SELEC ClientCode FROM TClient" << QStringList();
+        QTest::newRow("no such table") << QStringList() << "DELETE FROM NoSuchTable WHERE 1 = 1" << QStringList();
+        QTest::newRow("time limit")
+            << QStringList()
+            << "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 100000000) SELECT count(*) FROM r"
+            << QStringList();
+        QTest::newRow("in a transaction") << QStringList{"BEGIN", "UPDATE TClient SET ClientMemo = 'x'"}
+                                          << "INSERT INTO TClient (ClientCode) VALUES (1, 2)" << QStringList{"ROLLBACK"};
+    }
+    void sqlConsoleLogsWhatFails()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, statement);
+        QFETCH(QStringList, after);
+        TestDatabase t;
+        addClient(t.db(), QStringLiteral("C1"));
+        Session session;
+        SqlConsole console(t.db(), session);
+        console.setLimit(std::chrono::milliseconds(500));
+        for (const QString& s : std::as_const(before))
+            QVERIFY(console.run(s).kind != SqlConsole::Result::Kind::Failed);
+        const SqlConsole::Result r = console.run(statement);
+        QVERIFY2(r.kind == SqlConsole::Result::Kind::Failed, qPrintable(r.message));
+        for (const QString& s : std::as_const(after))
+            QVERIFY(console.run(s).kind != SqlConsole::Result::Kind::Failed);
+        QVERIFY(console.transaction() == SqlConsole::Transaction::None);
+        QCOMPARE(loggedStatements(t.db(), statement), 1);
+    }
+
+    // A large result is shown as it is read: the first packet at once, the rest as it is asked
+    // for, never the whole result first.
+    void sqlConsoleReadsRowsAsTheyAreShown()
+    {
+        TestDatabase t;
+        Session session;
+        SqlConsole console(t.db(), session);
+        console.setLimit(std::chrono::seconds(3));
+        QElapsedTimer clock;
+        clock.start();
+        const SqlConsole::Result endless = console.run(QStringLiteral(
+            "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 100000000) SELECT n FROM r"));
+        QVERIFY2(endless.kind == SqlConsole::Result::Kind::Rows, qPrintable(endless.message));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        ConsoleRows& rows = console.rows();
+        QCOMPARE(endless.rows, ConsoleRows::kPacket);
+        QCOMPARE(rows.rowCount(), ConsoleRows::kPacket);
+        QVERIFY(rows.canFetchMore());
+        QVERIFY(!rows.summary().startsWith(QStringLiteral("查询完成")));
+        rows.fetchMore();
+        QCOMPARE(rows.rowCount(), 2 * ConsoleRows::kPacket);
+        QCOMPARE(rows.index(2 * ConsoleRows::kPacket - 1, 0).data().toInt(), 2 * ConsoleRows::kPacket);
+
+        // read to the end: the count is then the result's
+        const SqlConsole::Result some = console.run(
+            QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 600) SELECT n FROM r"));
+        QVERIFY2(some.kind == SqlConsole::Result::Kind::Rows, qPrintable(some.message));
+        while (rows.canFetchMore())
+            rows.fetchMore();
+        QCOMPARE(rows.rowCount(), 600);
+        QCOMPARE(rows.summary(), QStringLiteral("查询完成，共 600 行。"));
+        QCOMPARE(rows.headerData(0, Qt::Horizontal).toString(), QStringLiteral("n"));
     }
 
     // The console: its own connection, told-apart outcomes, every statement in the log.

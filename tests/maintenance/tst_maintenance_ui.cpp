@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 using namespace lumeno;
 using namespace lumeno::maintenance;
@@ -38,11 +40,29 @@ private Q_SLOTS:
         if (TestDatabase::onPostgres() && postgresTool(QStringLiteral("pg_dump")).isEmpty())
             QSKIP("pg_dump is not installed");
         TestDatabase t;
-        ScriptedMessages messages;
+        // which windows are still up when each message is shown
+        struct Watching : ScriptedMessages {
+            QList<QWidget*> windows;
+            QStringList seen;
+            MessageButton show(const MessageRequest& request) override
+            {
+                QStringList up;
+                for (QWidget* w : std::as_const(windows))
+                    if (w->isVisible())
+                        up << w->objectName();
+                seen << up.join(u',');
+                return ScriptedMessages::show(request);
+            }
+        } messages;
         QTemporaryDir folder;
         Session session;
         bool ended = false;
-        BackupWindow window({t.db(), session, messages, {}}, [&ended] { ended = true; });
+        QWidget main;
+        main.setObjectName(QStringLiteral("main"));
+        main.show();
+        BackupWindow window(
+            {t.db(), session, messages, {}}, [&ended] { ended = true; }, &main);
+        messages.windows = {&main, &window};
         window.setFolder(folder.path());
         QCOMPARE(window.files()->count(), 0);
         QVERIFY(!window.restoreChosen());
@@ -57,10 +77,38 @@ private Q_SLOTS:
         messages.answer(MessageButton::Cancel); // the restore question
         QVERIFY(!window.restoreChosen());
         QVERIFY(!ended);
+        // it tells what a restore does: checked first, the data replaced, the program ended;
+        // nothing is closed first or deleted afterwards
+        const QString question = messages.lastText();
+        for (const char* said :
+            {"恢复前先检查所选备份", "全部数据都换成备份中的数据", "恢复不成功时当前数据库保持原样", "恢复成功后程序自动结束"})
+            QVERIFY2(question.contains(QString::fromUtf8(said)), said);
+        QVERIFY(!question.contains(QStringLiteral("删除")) && !question.contains(QStringLiteral("关闭当前数据库")));
         messages.answer(MessageButton::Ok);
         QVERIFY2(window.restoreChosen(), qPrintable(messages.lastText()));
         QCOMPARE(messages.lastText(), QStringLiteral("数据库已经成功恢复，请自行重启程序。"));
+        QCOMPARE(messages.seen.last(), QString()); // neither the main window nor this one
         QVERIFY(ended);
+    }
+
+    // The folder tree opens at the folder backups go to, in view, not at the top of the disk.
+    void backupWindowOpensAtItsFolder()
+    {
+        TestDatabase t;
+        ScriptedMessages messages;
+        Session session;
+        BackupWindow window({t.db(), session, messages, {}}, [] {});
+        QCOMPARE(window.folder(), defaultBackupFolder(t.info()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTreeView* tree = window.folderTree();
+        const auto* folders = static_cast<QFileSystemModel*>(tree->model());
+        QCOMPARE(folders->filePath(tree->currentIndex()), window.folder());
+        QTest::qWait(1000); // the folders above it are read in the background meanwhile
+        QTRY_VERIFY2(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())),
+            qPrintable(QStringLiteral("the folder is shown at %1, the top of the tree is %2")
+                           .arg(tree->visualRect(tree->currentIndex()).y())
+                           .arg(folders->filePath(tree->indexAt(QPoint(4, 4))))));
     }
 
     void clearingWindow()
@@ -140,6 +188,65 @@ private Q_SLOTS:
                      .scalar(QStringLiteral("SELECT SmContent FROM TStatement WHERE SmTitle = ?"), {QStringLiteral("客户")})
                      .toString(),
             QStringLiteral("SELECT * FROM TClient"));
+        // a double click on the statement shown copies it into the memo; while it is being
+        // edited, the double click stays the editor's
+        page.clear();
+        QTest::mouseDClick(page.libraryContent()->viewport(), Qt::LeftButton);
+        QCOMPARE(page.statement()->toPlainText(), QStringLiteral("SELECT * FROM TClient"));
+        page.clear();
+        page.action(QStringLiteral("btnEdit"))->trigger();
+        QTest::mouseDClick(page.libraryContent()->viewport(), Qt::LeftButton);
+        QVERIFY(page.statement()->toPlainText().isEmpty());
+    }
+
+    // A transaction begun in the console: the status line says it is open until it ends, and
+    // the page is not closed without asking how to end it (Cancel keeps the page; No rolls it
+    // back, Yes commits, each then closing).
+    void consoleTransactionIsShownAndAskedAbout()
+    {
+        TestDatabase t;
+        ScriptedMessages messages;
+        Session session;
+        t.db().insert(QStringLiteral("TClient"),
+            {{QStringLiteral("ClientFlag"), QStringLiteral("客户")}, {QStringLiteral("ClientCode"), QStringLiteral("C1")},
+                {QStringLiteral("ClientName"), QStringLiteral("甲公司")}});
+        const auto memo
+            = [&t] { return t.db().scalar(QStringLiteral("SELECT ClientMemo FROM TClient WHERE ClientCode = 'C1'")).toString(); };
+        const struct {
+            MessageButton answer;
+            bool closes;
+            const char* memo;
+        } cases[] = {{MessageButton::Cancel, false, ""}, {MessageButton::No, true, ""}, {MessageButton::Yes, true, "kept"}};
+        for (const auto& c : cases) {
+            SqlConsolePage page({t.db(), session, messages, {}});
+            page.show();
+            QVERIFY(!page.transactionStatus()->isVisible());
+            for (const char* statement : {"BEGIN", "UPDATE TClient SET ClientMemo = 'kept' WHERE ClientCode = 'C1'"}) {
+                page.clear();
+                page.insertText(QLatin1String(statement));
+                page.run();
+            }
+            QVERIFY(page.transactionStatus()->isVisible());
+            QVERIFY2(page.transactionStatus()->text().contains(QStringLiteral("事务未结束")),
+                qPrintable(page.transactionStatus()->text()));
+            test::screenshot(&page, QStringLiteral("maintenance-console-transaction.png"));
+            bool closed = false;
+            connect(&page, &SqlConsolePage::closeRequested, this, [&closed] { closed = true; });
+            messages.clear();
+            messages.answer(c.answer);
+            page.action(QStringLiteral("btnClose"))->trigger();
+            QCOMPARE(messages.shown().size(), 1);
+            QVERIFY(messages.shown().first().text.contains(QStringLiteral("事务尚未结束")));
+            QCOMPARE(closed, c.closes);
+            QCOMPARE(page.transactionStatus()->isVisible(), !c.closes);
+            if (!c.closes) {
+                page.clear();
+                page.insertText(QStringLiteral("ROLLBACK"));
+                page.run();
+                QVERIFY(!page.transactionStatus()->isVisible());
+            }
+            QCOMPARE(memo(), QLatin1String(c.memo));
+        }
     }
 };
 

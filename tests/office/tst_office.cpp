@@ -69,24 +69,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("retyped"); // required fields a copy does not carry
         QTest::newRow("dispatch") << "TfrmSend"
                                   << "JS-20261212-0001"
-                                  << "寄送类型、包裹货物、收寄件单位、寄送单位及单号为必填项目！";
+                                  << "寄送类型、包裹货物、收寄件单位、寄送单位及单号为必填项目！"
+                                  << QStringList{"SendGoods", "SendNo"};
         QTest::newRow("leave") << "TfrmLeave"
                                << "QJ-20261212-0001"
-                               << "请假类型、职工编号、职工名称、事由为必填项目！";
+                               << "请假类型、职工编号、职工名称、事由为必填项目！" << QStringList();
         QTest::newRow("travel") << "TfrmTravel"
                                 << "CC-20261212-0001"
-                                << "出差类型、职工编号及姓名、事由为必填项目！";
+                                << "出差类型、职工编号及姓名、事由为必填项目！" << QStringList();
         QTest::newRow("letters") << "TfrmContactLetter"
                                  << "LL-20261212-0001"
-                                 << "联络类型、主题、事由为必填项目！";
+                                 << "联络类型、主题、事由为必填项目！" << QStringList();
         QTest::newRow("purchase requests") << "TfrmStockList"
                                            << "SG-20261212-0001"
-                                           << "申购类别、申购部门、需求日期为必填项目！";
+                                           << "申购类别、申购部门、需求日期为必填项目！" << QStringList{"SlRequiredDate"};
         QTest::newRow("samples") << "TfrmSample"
                                  << "YP-20261212-0001"
-                                 << "需求类别、对方公司、商品名称、需求日期为必填项目！";
+                                 << "需求类别、对方公司、商品名称、需求日期为必填项目！" << QStringList{"SpRequiredDate"};
     }
     // New draws the register's number; every required field is needed, in turn; Copy takes
     // the descriptive columns and nothing of the number, date, maker or audit; Audit and
@@ -96,6 +98,7 @@ private Q_SLOTS:
         QFETCH(QString, form);
         QFETCH(QString, number);
         QFETCH(QString, message);
+        QFETCH(QStringList, retyped);
         const RegisterDescriptor* d = byForm(form);
         QVERIFY(d);
         test::RegisterFixture f(*d, QStringLiteral("总经理室"));
@@ -129,18 +132,18 @@ private Q_SLOTS:
         QVERIFY(reg.value(d->codeColumn()).toString() != saved);
         QCOMPARE(reg.value(d->dateColumn()).toDate(), QDate(2026, 12, 14));
         QCOMPARE(reg.value(d->auditorColumn()).toString(), QString());
-        QVERIFY(!d->copied.isEmpty());
-        for (const QString& column : d->copied) {
-            QVERIFY2(!d->standardColumnNames().contains(column, Qt::CaseInsensitive), qPrintable(column));
-            if (required.contains(column))
-                QCOMPARE(reg.value(column), required.value(column));
-        }
-        // what belongs to one record only (a waybill, a date needed) is typed again
-        for (auto it = required.cbegin(); it != required.cend(); ++it)
-            if (!d->copied.contains(it.key())) {
-                QVERIFY(reg.value(it.key()).isNull() || reg.value(it.key()).toString().isEmpty());
+        QCOMPARE(reg.value(d->makerColumn()).toString(), QStringLiteral("Admin"));
+        QVERIFY(reg.value(d->auditDateColumn()).isNull());
+        // what belongs to one record only (a waybill, a date needed) is typed again; the rest
+        // of what Save needs comes with the copy
+        for (auto it = required.cbegin(); it != required.cend(); ++it) {
+            if (retyped.contains(it.key())) {
+                QVERIFY2(reg.value(it.key()).isNull() || reg.value(it.key()).toString().isEmpty(), qPrintable(it.key()));
                 reg.setValue(it.key(), it.value());
+            } else {
+                QCOMPARE(reg.value(it.key()), it.value());
             }
+        }
         QVERIFY2(reg.save(), qPrintable(f.messages.lastText()));
         QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT count(*) FROM ") + d->table).toInt(), 2);
         QVERIFY(reg.audit()); // the copy

@@ -19,10 +19,12 @@
 #include "reports/engine/ReportError.h"
 #include "reports/engine/ReportPainter.h"
 #include "tools/datagen/DemoData.h"
+#include "tools/lumeno-admin/CopyAccountSet.h"
 
 #include <QElapsedTimer>
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <exception>
 #include <optional>
@@ -41,6 +43,11 @@ const char* kUsage = "usage: lumeno-admin <command> [options]\n"
                      "  init-account-set --pg CONNINFO [--force]\n"
                      "                                         create an account set (schema and seed) in a new\n"
                      "                                         file or an empty PostgreSQL database\n"
+                     "  copy-account-set --from-sqlite FILE --pg CONNINFO\n"
+                     "                                         copy every table of a SQLite account set into an empty\n"
+                     "                                         PostgreSQL database in one transaction (laid out first when\n"
+                     "                                         it has no tables; one holding rows is refused), identities\n"
+                     "                                         kept, then checked: row counts and the schema must agree\n"
                      "  check [--sqlite FILE | --pg CONNINFO | --home DIR]\n"
                      "                                         compare an account set with the schema description\n"
                      "  schema [--dialect sqlite|postgresql]   print the DDL of an account set\n"
@@ -74,6 +81,7 @@ struct Options {
     QString command;
     QString home;
     QString sqlite;
+    QString fromSqlite;
     QString pg;
     QString dialect;
     bool force = false;
@@ -113,6 +121,9 @@ std::optional<Options> parse(const QStringList& args, QTextStream& err)
                 return std::nullopt;
         } else if (a == u"--sqlite") {
             if (!take(o.sqlite))
+                return std::nullopt;
+        } else if (a == u"--from-sqlite") {
+            if (!take(o.fromSqlite))
                 return std::nullopt;
         } else if (a == u"--pg") {
             if (!take(o.pg))
@@ -350,6 +361,64 @@ int restoreAccountSet(const Options& o, QTextStream& out, QTextStream& err)
     const maintenance::Outcome r = maintenance::restore(db, o.file);
     (r.ok ? out : err) << (r.ok ? QString() : QStringLiteral("lumeno-admin: ")) << r.message << "\n";
     return r.ok ? 0 : 1;
+}
+
+// The password a connection string carries (as written and unquoted), so that no message of
+// the tool repeats it.
+QStringList secretsOf(const Options& o)
+{
+    static const QRegularExpression password(QStringLiteral("password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'|\\S+)"));
+    QStringList secrets;
+    for (auto it = password.globalMatch(o.pg); it.hasNext();) {
+        const QString written = it.next().captured(1);
+        secrets << written;
+        if (written.startsWith(u'\''))
+            secrets << ConnectionInfo::postgres(QStringLiteral("password=") + written).password;
+    }
+    secrets.removeAll(QString());
+    return secrets;
+}
+
+QString withoutSecrets(QString text, const QStringList& secrets)
+{
+    for (const QString& s : secrets)
+        text.replace(s, QStringLiteral("********"));
+    return text;
+}
+
+// A SQLite account set moved onto a PostgreSQL server: every table copied in one transaction
+// and checked before it is committed.
+int copyToServer(const Options& o, QTextStream& out, QTextStream& err)
+{
+    if (o.fromSqlite.isEmpty() || o.pg.isEmpty() || !o.sqlite.isEmpty() || !o.home.isEmpty()) {
+        err << "lumeno-admin: copy-account-set needs --from-sqlite FILE and --pg CONNINFO\n";
+        return 2;
+    }
+    Database source(ConnectionInfo::sqlite(o.fromSqlite), &Schema::account());
+    openAccountSet(source);
+    Database target(ConnectionInfo::postgres(o.pg), &Schema::account());
+    AccountSet::openCreatingPostgres(target);
+    warnSuperuser(target, err);
+    out << "copying " << source.info().displayPath() << " into " << target.info().displayPath() << "\n";
+    out.flush();
+    try {
+        const CopyOutcome c = copyAccountSet(
+            source, target,
+            [&out](const QString& line) {
+                out << "  " << line << "\n";
+                out.flush();
+            },
+            [&err](const QString& line) { err << "lumeno-admin: warning: " << line << "\n"; });
+        out << "copied " << c.rows << " rows of " << c.tables << " tables" << (c.laidOut ? " into tables laid out anew" : "")
+            << " in " << QString::number(c.seconds, 'f', 1) << " s; the row counts and the schema check agree"
+            << (c.searchIndexed ? "" : " (the searches run without their text indexes)") << "\n";
+        return 0;
+    } catch (const DbError& e) {
+        err << "lumeno-admin: " << withoutSecrets(e.message(), secretsOf(o)) << "\n"
+            << "lumeno-admin: nothing was copied: the transaction was rolled back and " << target.info().displayPath()
+            << " holds what it held before\n";
+        return 1;
+    }
 }
 
 int check(const Options& o, QTextStream& out, QTextStream& err)
@@ -608,6 +677,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return init(*o, out);
         if (o->command == u"init-account-set")
             return initAccountSet(*o, out, err);
+        if (o->command == u"copy-account-set")
+            return copyToServer(*o, out, err);
         if (o->command == u"check")
             return check(*o, out, err);
         if (o->command == u"schema")
@@ -629,13 +700,13 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         if (o->command == u"restore")
             return restoreAccountSet(*o, out, err);
     } catch (const DbError& e) {
-        err << "lumeno-admin: " << e.message() << "\n";
+        err << "lumeno-admin: " << withoutSecrets(e.message(), secretsOf(*o)) << "\n";
         return 1;
     } catch (const exchange::ExchangeError& e) {
         err << "lumeno-admin: " << e.message() << "\n";
         return 1;
     } catch (const std::exception& e) {
-        err << "lumeno-admin: " << e.what() << "\n";
+        err << "lumeno-admin: " << withoutSecrets(QString::fromUtf8(e.what()), secretsOf(*o)) << "\n";
         return 1;
     }
     err << "lumeno-admin: unknown command " << o->command << "\n" << kUsage;

@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -151,9 +152,11 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
     groups->setObjectName(QStringLiteral("rzgrpbr1"));
     auto* baseList = new QListWidget(groups);
     baseList->setObjectName(QStringLiteral("rzgrp1"));
-    for (const BaseDataItem& item : d.baseData) {
-        auto* entry = new QListWidgetItem(QIcon::fromTheme(QStringLiteral("view-list-details")), item.caption, baseList);
-        entry->setData(Qt::UserRole, item.otherType);
+    for (int i = 0; i < d.baseData.size(); ++i) {
+        auto* entry
+            = new QListWidgetItem(QIcon::fromTheme(QStringLiteral("view-list-details")), d.baseData.at(i).caption, baseList);
+        // by its place: two items may edit the same dictionary under codes of their own
+        entry->setData(Qt::UserRole, i);
         // Offered once the dictionary editor is there; never a placeholder.
         if (!m_services.host || !m_services.host->hasOtherDict())
             entry->setFlags(entry->flags() & ~Qt::ItemIsEnabled);
@@ -170,13 +173,14 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
     }
     groups->setMaximumWidth(170);
     connect(baseList, &QListWidget::itemActivated, this, [this, d](QListWidgetItem* entry) {
-        for (const BaseDataItem& item : d.baseData)
-            if (item.otherType == entry->data(Qt::UserRole).toString()) {
-                if (m_services.noAuthority && m_services.noAuthority(item.authority, true))
-                    return;
-                if (m_services.host)
-                    m_services.host->showOtherDict(item.otherType, item.title);
-            }
+        const int i = entry->data(Qt::UserRole).toInt();
+        if (i < 0 || i >= d.baseData.size() || !(entry->flags() & Qt::ItemIsEnabled))
+            return;
+        const BaseDataItem& item = d.baseData.at(i);
+        if (m_services.noAuthority && m_services.noAuthority(item.authority, true))
+            return;
+        if (m_services.host)
+            m_services.host->showOtherDict(item.otherType, item.title);
     });
     // A click opens the editor too, where the style does not already activate on one click
     // (it would open twice).
@@ -385,6 +389,7 @@ void RegisterForm::updateState()
     m_actions.value(QStringLiteral("btnPrint"))
         ->setEnabled(a.print && m_actions.value(QStringLiteral("btnPrint"))->property("available").toBool());
     m_actions.value(QStringLiteral("btnAudit"))->setText(a.auditCaption);
+    m_recNo->setText(QStringLiteral("记录总数：%1 条").arg(m_controller->recordTotal()));
     if (QAction* look = m_actions.value(QStringLiteral("btnLook"))) {
         look->setEnabled(a.closing);
         look->setText(a.closingCaption);
@@ -500,20 +505,11 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
     connect(add(QStringLiteral("显示 &V"), "btnView", "document-open"), &QAction::triggered, this, &SearchForm::view);
     if (d.searchRowCommands) {
         // off the list only, and moving in it
-        connect(add(QStringLiteral("删行 &I"), "btnDelRow", "list-remove"), &QAction::triggered, this,
-            [this] { m_controller->removeRow(m_grid->currentRow()); });
-        auto move = [this](int step) {
-            const int count = m_controller->results().recordCount();
-            if (count == 0)
-                return;
-            const int now = m_grid->currentRow();
-            const int to = step == -2 ? 0 : step == 2 ? count - 1 : std::clamp(now + step, 0, count - 1);
-            m_grid->setCurrent(to);
-        };
-        connect(add(QStringLiteral("首项 &F"), "btnFirst", "go-first"), &QAction::triggered, this, [move] { move(-2); });
-        connect(add(QStringLiteral("前项 &P"), "btnPrior", "go-previous"), &QAction::triggered, this, [move] { move(-1); });
-        connect(add(QStringLiteral("后项 &X"), "btnNext", "go-next"), &QAction::triggered, this, [move] { move(1); });
-        connect(add(QStringLiteral("末项 &L"), "btnLast", "go-last"), &QAction::triggered, this, [move] { move(2); });
+        connect(add(QStringLiteral("删行 &I"), "btnDelRow", "list-remove"), &QAction::triggered, this, &SearchForm::removeRow);
+        connect(add(QStringLiteral("首项 &F"), "btnFirst", "go-first"), &QAction::triggered, this, [this] { move(First); });
+        connect(add(QStringLiteral("前项 &P"), "btnPrior", "go-previous"), &QAction::triggered, this, [this] { move(Prior); });
+        connect(add(QStringLiteral("后项 &X"), "btnNext", "go-next"), &QAction::triggered, this, [this] { move(Next); });
+        connect(add(QStringLiteral("末项 &L"), "btnLast", "go-last"), &QAction::triggered, this, [this] { move(Last); });
     }
     for (const OwnAction& own : d.ownActions) {
         if (!own.criteria)
@@ -685,6 +681,19 @@ SearchForm::SearchForm(const RegisterDescriptor& d, FormServices services, QWidg
     m_grid->setEditing(false);
     m_grid->setFirstRowCurrentOnReset(true);
     connect(m_grid, &grid::DataGrid::rowDoubleClicked, this, [this] { view(); });
+    if (d.searchRowCommands) {
+        // the row under the mouse's menu, or the Delete key in the result, goes off it too
+        auto* menu = new QMenu(m_grid);
+        menu->setObjectName(QStringLiteral("pmSearch") + d.table);
+        QAction* removeShown = menu->addAction(QStringLiteral("删除当前行"));
+        removeShown->setObjectName(QStringLiteral("mniDelRow"));
+        m_actions.insert(QStringLiteral("mniDelRow"), removeShown);
+        connect(removeShown, &QAction::triggered, this, &SearchForm::removeRow);
+        m_grid->setContextMenu(menu);
+        auto* deleteKey = new QShortcut(QKeySequence(Qt::Key_Delete), m_grid);
+        deleteKey->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(deleteKey, &QShortcut::activated, this, &SearchForm::removeRow);
+    }
     QWidget* results = m_grid;
     if (d.searchShowsLines && d.hasLines()) {
         // the selected result's lines below it
@@ -745,6 +754,36 @@ RegisterForm* SearchForm::view()
     if (form)
         form->showOnly(code);
     return form;
+}
+
+bool SearchForm::removeRow()
+{
+    const int row = m_grid->currentRow();
+    if (!m_controller->removeRow(row))
+        return false;
+    // the row that took its place is the one shown
+    const int count = m_controller->results().recordCount();
+    if (count > 0)
+        m_grid->setCurrent(std::min(row, count - 1));
+    return true;
+}
+
+void SearchForm::move(Step step)
+{
+    db::RecordSet& rows = m_controller->results();
+    if (!rows.isOpen())
+        return;
+    const int now = m_grid->currentRow();
+    // the rows not read yet are part of the result: the last is the result's last
+    if (step == Last)
+        rows.fetchAll();
+    else if (step == Next && now + 1 >= rows.recordCount())
+        rows.fetchPacket();
+    const int count = rows.recordCount();
+    if (count == 0)
+        return;
+    const int to = step == First ? 0 : step == Last ? count - 1 : std::clamp(now + (step == Next ? 1 : -1), 0, count - 1);
+    m_grid->setCurrent(to);
 }
 
 void SearchForm::exportList()

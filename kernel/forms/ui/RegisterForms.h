@@ -85,6 +85,10 @@ public:
     // closes with this form).
     RegisterForm* view();
     void exportList();
+    // "删行 &I" (and "删除当前行", the Delete key): the current row off the result only.
+    bool removeRow();
+    enum Step { First, Prior, Next, Last };
+    void move(Step step); // "首项 &F" … "末项 &L" over the whole result
 
 private:
     FormServices m_services;

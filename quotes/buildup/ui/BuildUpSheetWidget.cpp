@@ -4,7 +4,6 @@
 #include "quotes/buildup/ui/RateDialog.h"
 
 #include <QDoubleSpinBox>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -67,7 +66,11 @@ BuildUpSheetWidget::BuildUpSheetWidget(
     m_rates = button(QStringLiteral("btnSelectPlusCharge"), QStringLiteral("费率 &Y"));
     m_recalculate = button(QStringLiteral("btnCalcPlusCharge"), QStringLiteral("汇算 &S"));
 
+    // Eleven rows at their editors' height, close together: the whole sheet reads on a short
+    // screen without scrolling.
     auto* table = new QGridLayout;
+    table->setVerticalSpacing(1);
+    table->setContentsMargins(0, 0, 0, 0);
     const QStringList heads{QStringLiteral("项      目"), QStringLiteral("来      源"), QString(), QStringLiteral("金      额"),
         QStringLiteral("备      注")};
     for (int c = 0; c < heads.size(); ++c)
@@ -107,23 +110,34 @@ BuildUpSheetWidget::BuildUpSheetWidget(
             connect(m_housingButton, &QAction::triggered, this, &BuildUpSheetWidget::chooseHousing);
             table->addWidget(housing, n, 1, 1, 2);
         }
-        if (isRateColumn(rateColumn(n)))
-            table->addWidget(editor(QStringLiteral("edtPP%1").arg(n), rateColumn(n)), n, 2);
-        table->addWidget(
-            editor(n == 1 ? QStringLiteral("edtProjCost") : QStringLiteral("edtPP%1Money").arg(n), amountColumn(n)), n, 3);
+        // rates and amounts as wide as their numbers: the remarks take the rest
+        if (isRateColumn(rateColumn(n))) {
+            QLineEdit* rate = editor(QStringLiteral("edtPP%1").arg(n), rateColumn(n));
+            rate->setMaximumWidth(rate->fontMetrics().horizontalAdvance(QStringLiteral("0000.000")) + 12);
+            table->addWidget(rate, n, 2);
+        }
+        QLineEdit* amount
+            = editor(n == 1 ? QStringLiteral("edtProjCost") : QStringLiteral("edtPP%1Money").arg(n), amountColumn(n));
+        amount->setMaximumWidth(amount->fontMetrics().horizontalAdvance(QStringLiteral("000000000.00")) + 12);
+        table->addWidget(amount, n, 3);
         table->addWidget(editor(QStringLiteral("edtRemark%1").arg(n, 2, 10, QChar(u'0')), remarkColumn(n)), n, 4);
     }
     table->setColumnStretch(4, 1);
     auto* lines = new QWidget(this);
+    lines->setObjectName(QStringLiteral("pnlPlusChargeLines"));
     auto* linesLayout = new QVBoxLayout(lines);
+    linesLayout->setContentsMargins(2, 2, 2, 2);
     linesLayout->addLayout(table);
     linesLayout->addStretch();
 
     // beside the amounts: how each was obtained, and the what-if
     m_explanation->setObjectName(QStringLiteral("mmoExplanation"));
     m_explanation->setReadOnly(true);
+    m_explanation->setMinimumHeight(m_explanation->fontMetrics().lineSpacing() * 3 + 8);
     auto* whatIf = new QGroupBox(QStringLiteral("试算（不保存）"), this);
-    auto* whatIfForm = new QFormLayout;
+    // the rates and the housing price two to a row, so that the side is no taller than the lines
+    auto* whatIfForm = new QGridLayout;
+    whatIfForm->setVerticalSpacing(2);
     QStringList columns;
     for (int n : kShownRates)
         columns << rateColumn(n);
@@ -134,10 +148,17 @@ BuildUpSheetWidget::BuildUpSheetWidget(
         spin->setRange(-1e12, 1e12);
         spin->setDecimals(column == amountColumn(4) ? 2 : 3);
         spin->setSingleStep(column == amountColumn(4) ? 10 : 0.01);
+        spin->setMinimumWidth(spin->fontMetrics().horizontalAdvance(QStringLiteral("0000000.00")) + 24); // not the range's width
         m_whatIfEditors.insert(column, spin);
-        whatIfForm->addRow(
-            column == amountColumn(4) ? QStringLiteral("壳体金额(4)：") : QStringLiteral("费率 pp%1：").arg(column.mid(2)), spin);
+        const int at = int(m_whatIfEditors.size()) - 1;
+        whatIfForm->addWidget(new QLabel(column == amountColumn(4) ? QStringLiteral("壳体金额(4)：")
+                                                                   : QStringLiteral("费率 pp%1：").arg(column.mid(2)),
+                                  whatIf),
+            at / 2, (at % 2) * 2);
+        whatIfForm->addWidget(spin, at / 2, (at % 2) * 2 + 1);
     }
+    whatIfForm->setColumnStretch(1, 1);
+    whatIfForm->setColumnStretch(3, 1);
     m_whatIf = new QPushButton(QStringLiteral("试算"), whatIf);
     m_whatIf->setObjectName(QStringLiteral("btnWhatIf"));
     m_keep = new QPushButton(QStringLiteral("保留"), whatIf);
@@ -149,10 +170,16 @@ BuildUpSheetWidget::BuildUpSheetWidget(
     whatIfButtons->addWidget(m_keep);
     whatIfButtons->addWidget(m_drop);
     auto* whatIfLayout = new QVBoxLayout(whatIf);
+    whatIfLayout->setContentsMargins(4, 2, 4, 2);
+    whatIfLayout->setSpacing(2);
     whatIfLayout->addLayout(whatIfForm);
     whatIfLayout->addLayout(whatIfButtons);
+    // The toolbar heads the side, over how the amounts came about: the lines keep the height.
     auto* side = new QWidget(this);
     auto* sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(2, 2, 2, 2);
+    sideLayout->setSpacing(2);
+    sideLayout->addWidget(bar);
     sideLayout->addWidget(new QLabel(QStringLiteral("<b>计算过程</b>"), side));
     sideLayout->addWidget(m_explanation, 1);
     sideLayout->addWidget(whatIf);
@@ -163,7 +190,8 @@ BuildUpSheetWidget::BuildUpSheetWidget(
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(split, 1);
 
     for (int n = 1; n <= kLines; ++n) {

@@ -6,7 +6,9 @@
 #include "kernel/db/Query.h"
 #include "kernel/forms/RegisterController.h"
 #include "kernel/forms/SearchController.h"
+#include "office/model/OfficeRegisters.h"
 #include "registers/model/RegisterCatalogue.h"
+#include "tests/support/RegisterFixture.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
 
@@ -68,6 +70,136 @@ RegisterDescriptor stockListRegister()
     d.navigationInEdit = true;
     d.copyMode = RegisterDescriptor::CopyMode::None;
     return d;
+}
+
+// A register with a state of its own beside the editing, and what a record of it needs to be
+// saved; the other fixtures insert records of it in a given state.
+struct Stateful {
+    const RegisterDescriptor* d;
+    QVariantMap required;
+    QString descriptive; // a field Edit changes
+};
+
+QList<Stateful> statefulRegisters()
+{
+    return {
+        {&registers::privateCarRegister(), {{"PCarType", "公务"}, {"PCarPlate", "沪A1"}}, QStringLiteral("PCarSubject")},
+        {&registers::chequeRegister(),
+            {{"PjSCode", "10203040"}, {"PjType", "转账支票"}, {"PjFkComp", "本公司"}, {"PjSkComp", "杭州电力工程有限公司"}},
+            QStringLiteral("PjRemark")},
+        {&registers::signInvoiceRegister(),
+            {{"SiComp", "杭州电力工程有限公司"}, {"SiType", "增值税发票"}, {"SiInvoiceAmount", 1}}, QStringLiteral("SiRemark")},
+        {&registers::payAndRecRegister(),
+            {{"PrComp", "杭州电力工程有限公司"}, {"PrType", "费用报销"}, {"PrResponsiDept", "财务部"}},
+            QStringLiteral("PrRemark")},
+        {&registers::writeOffsBillRegister(),
+            {{"WobSCode", "XS-1001"}, {"WobType", "送货单"}, {"WobComp", "杭州电力工程有限公司"}}, QStringLiteral("WobMemo")},
+    };
+}
+
+const Stateful* statefulNamed(const QString& form)
+{
+    static const QList<Stateful> all = statefulRegisters();
+    for (const Stateful& r : all)
+        if (r.d->formName == form)
+            return &r;
+    return nullptr;
+}
+
+// A record of that register, by Admin, audited (written off) and closed as asked, stored by
+// `db` (this workstation's or another's).
+void addStateful(db::Database& db, const Stateful& r, const QString& code, bool audited, bool closed)
+{
+    QVariantMap row = r.required;
+    row.insert(r.d->codeColumn(), code);
+    row.insert(r.d->makerColumn(), QStringLiteral("Admin"));
+    row.insert(r.d->dateColumn(), QDate(2026, 12, 1));
+    if (audited) {
+        row.insert(r.d->auditorColumn(), QStringLiteral("王芳"));
+        row.insert(r.d->auditDateColumn(), QDate(2026, 12, 2));
+    }
+    if (closed) {
+        row.insert(r.d->closing.column, QDateTime(QDate(2026, 12, 3), QTime(8, 15, 30)));
+        if (!r.d->closing.personColumn.isEmpty())
+            row.insert(r.d->closing.personColumn, QStringLiteral("王芳"));
+    }
+    db.insert(r.d->table, row);
+}
+
+// Runs a command of the register on the record shown: "audit" (or unaudit, write off…),
+// "close" (or reopen), "edit" (a field changed and saved) or "delete" (confirmed).
+bool runCommand(test::RegisterFixture& f, const Stateful& r, const QString& command)
+{
+    if (command == u"audit")
+        return f.reg->audit();
+    if (command == u"close")
+        return f.reg->toggleClosing();
+    if (command == u"edit") {
+        if (!f.reg->edit())
+            return false;
+        f.reg->setValue(r.descriptive, QStringLiteral("改过"));
+        if (f.reg->save())
+            return true;
+        f.reg->cancel();
+        return false;
+    }
+    f.messages.answer(MessageButton::Ok);
+    return f.reg->remove();
+}
+
+// What a command left: its result, the message it gave (if any), and the stored record.
+QString outcome(test::RegisterFixture& f, const Stateful& r, const QString& code, bool done, qsizetype shownBefore)
+{
+    QString message;
+    for (qsizetype i = shownBefore; i < f.messages.shown().size(); ++i)
+        if (f.messages.shown().at(i).text != QString::fromUtf8(RegisterController::kDeleteQuestion))
+            message = f.messages.shown().at(i).text;
+    const QVariantMap stored = [&] {
+        db::RecordSet row(f.t.db());
+        row.setQuery(QStringLiteral("SELECT * FROM ") + r.d->table + QStringLiteral(" WHERE ") + r.d->codeColumn()
+                + QStringLiteral(" = ?"),
+            {code});
+        row.open();
+        return row.recordCount() ? row.record(0) : QVariantMap();
+    }();
+    if (stored.isEmpty())
+        return QStringLiteral("%1 | %2 | gone").arg(done).arg(message);
+    return QStringLiteral("%1 | %2 | auditor %3, closed %4, %5")
+        .arg(done)
+        .arg(message, stored.value(r.d->auditorColumn()).toString())
+        .arg(r.d->hasClosing() ? !stored.value(r.d->closing.column).isNull() : false)
+        .arg(stored.value(r.descriptive).toString());
+}
+
+const RegisterDescriptor* anyRegister(const QString& form)
+{
+    QList<const RegisterDescriptor*> all = {&registers::privateCarRegister(), &registers::chequeRegister(),
+        &registers::payAndRecRegister(), &registers::writeOffsBillRegister(), &registers::signInvoiceRegister()};
+    all += office::officeRegisters();
+    for (const RegisterDescriptor* d : std::as_const(all))
+        if (d->formName == form)
+            return d;
+    return nullptr;
+}
+
+// A value of its own for each editor of a record, told apart from every default and from the
+// value of any other field.
+QVariant markerFor(const EditorSpec& e)
+{
+    switch (e.kind) {
+    case EditorSpec::Date:
+        return QDate(2026, 1, 5);
+    case EditorSpec::DateTime:
+        return QDateTime(QDate(2026, 1, 5), QTime(8, 30));
+    case EditorSpec::Number:
+        return 7;
+    case EditorSpec::Check:
+        return true;
+    case EditorSpec::Radio:
+        return e.items.last();
+    default:
+        return QString(QStringLiteral("值") + e.column);
+    }
 }
 
 } // namespace
@@ -324,6 +456,300 @@ private Q_SLOTS:
             QCOMPARE(f.reg->value(QStringLiteral("PCarCode")).toString(), QStringLiteral("YC-1"));
             QCOMPARE(f.reg->edit(), elsewhere != u"audit");
         }
+    }
+
+    // A change of state (audit, unaudit, write-off and its undoing, close, reopen), followed at
+    // once by every command, with nobody else at work: the outcome is the one the same command
+    // has after a Refresh, and no command takes the register's own write for another
+    // workstation's (a time kept finer than it is stored, say).
+    void stateChangeFollowedAtOnce_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("audited");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("then");
+        for (const Stateful& r : statefulRegisters()) {
+            const bool closing = r.d->hasClosing();
+            for (const bool audited : {false, true})
+                for (const bool closed : {false, true}) {
+                    // closing needs a write-off first where the register says so
+                    if (closed && (!closing || (!r.d->closing.notAudited.isEmpty() && !audited)))
+                        continue;
+                    QStringList firsts;
+                    if (!closed)
+                        firsts << QStringLiteral("audit");
+                    if (closing && (r.d->closing.notAudited.isEmpty() || audited))
+                        firsts << QStringLiteral("close");
+                    QStringList thens{QStringLiteral("audit"), QStringLiteral("edit"), QStringLiteral("delete")};
+                    if (closing)
+                        thens.insert(1, QStringLiteral("close"));
+                    for (const QString& first : std::as_const(firsts))
+                        for (const QString& then : std::as_const(thens))
+                            QTest::addRow("%s %s%s: %s, then %s", qPrintable(r.d->pageCaption), audited ? "audited" : "open",
+                                closed ? ", closed" : "", qPrintable(first), qPrintable(then))
+                                << r.d->formName << audited << closed << first << then;
+                }
+        }
+    }
+    void stateChangeFollowedAtOnce()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, audited);
+        QFETCH(bool, closed);
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        const Stateful& r = *statefulNamed(form);
+        test::RegisterFixture f(*r.d, QStringLiteral("财务部"));
+        addStateful(f.t.db(), r, QStringLiteral("X-1"), audited, closed);
+        addStateful(f.t.db(), r, QStringLiteral("X-2"), audited, closed);
+        f.reg->open();
+        auto show = [&](const QString& code) {
+            f.reg->setCurrent(f.reg->records().locate(r.d->codeColumn(), code));
+            QCOMPARE(f.reg->value(r.d->codeColumn()).toString(), code);
+        };
+        // at once
+        show(QStringLiteral("X-1"));
+        QVERIFY2(runCommand(f, r, first), qPrintable(f.messages.lastText()));
+        qsizetype before = f.messages.shown().size();
+        const bool atOnce = runCommand(f, r, then);
+        const QString found = outcome(f, r, QStringLiteral("X-1"), atOnce, before);
+        // after a Refresh
+        show(QStringLiteral("X-2"));
+        QVERIFY2(runCommand(f, r, first), qPrintable(f.messages.lastText()));
+        f.reg->refresh();
+        show(QStringLiteral("X-2"));
+        before = f.messages.shown().size();
+        const bool refreshed = runCommand(f, r, then);
+        QCOMPARE(found, outcome(f, r, QStringLiteral("X-2"), refreshed, before));
+        QVERIFY2(!found.contains(QStringLiteral("其他操作员")), qPrintable(found));
+    }
+
+    // A record audited, changed, closed or deleted by another workstation after this one read
+    // it: Delete and every change of state are refused with what happened (nothing of the
+    // other's change undone), except a Delete of a record already gone.
+    void staleViewRefusesDeleteAndStateChanges_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("start"); // open, audited, closed (written off and closed)
+        QTest::addColumn<QString>("elsewhere"); // audit, change, close, reopen, delete
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QString>("message");
+        const QString car = QStringLiteral("TfrmPrivateCar"), cash = QStringLiteral("TfrmPayAndRec"),
+                      wob = QStringLiteral("TfrmWriteOffsBill");
+        auto row = [](const char* name, const QString& form, const char* start, const char* elsewhere, const char* command,
+                       bool done, const char* message) {
+            QTest::newRow(name) << form << QString::fromLatin1(start) << QString::fromLatin1(elsewhere)
+                                << QString::fromLatin1(command) << done << QString::fromUtf8(message);
+        };
+        row("audited, then Delete", car, "open", "audit", "delete", false, "删除失败：记录“X-1”已被 李四 审核，请刷新后查看。");
+        row("changed, then Delete", car, "open", "change", "delete", false,
+            "删除失败：记录“X-1”已被其他操作员修改，请刷新后再试。");
+        row("deleted, then Delete: gone as wanted", car, "open", "delete", "delete", true, "");
+        row("audited, then Audit", car, "open", "audit", "audit", false, "审核失败：记录“X-1”已被 李四 审核，请刷新后查看。");
+        row("changed, then Audit", car, "open", "change", "audit", false,
+            "审核失败：记录“X-1”已被其他操作员修改，请刷新后再试。");
+        row("deleted, then Audit", car, "open", "delete", "audit", false, "审核失败：记录“X-1”已被其他操作员删除，请刷新列表。");
+        row("income: closed, then Delete", cash, "open", "close", "delete", false,
+            "删除失败：记录“X-1”已被其他操作员结案，请刷新后查看。");
+        row("income: closed, then Close", cash, "open", "close", "close", false,
+            "结案失败：记录“X-1”已被其他操作员结案，请刷新后查看。");
+        row("income: reopened, then Reopen", cash, "closed", "reopen", "close", false,
+            "反结失败：记录“X-1”已被其他操作员反结，请刷新后查看。");
+        row("income: changed, then Close", cash, "open", "change", "close", false,
+            "结案失败：记录“X-1”已被其他操作员修改，请刷新后再试。");
+        row("income: audited, then Close", cash, "open", "audit", "close", false,
+            "结案失败：记录“X-1”已被 李四 审核，请刷新后查看。");
+        row("income: deleted, then Close", cash, "open", "delete", "close", false,
+            "结案失败：记录“X-1”已被其他操作员删除，请刷新列表。");
+        row("write-off: written off, then Delete", wob, "open", "audit", "delete", false,
+            "删除失败：记录“X-1”已被 李四 核销，请刷新后查看。");
+        row("write-off: written off, then Write off", wob, "open", "audit", "audit", false,
+            "核销失败：记录“X-1”已被 李四 核销，请刷新后查看。");
+        row("write-off: changed, then undo the write-off", wob, "audited", "change", "audit", false,
+            "反销失败：记录“X-1”已被其他操作员修改，请刷新后再试。");
+        row("write-off: closed, then Close", wob, "audited", "close", "close", false,
+            "结案失败：记录“X-1”已被 李四 结案，请刷新后查看。");
+        row("write-off: reopened, then Reopen", wob, "closed", "reopen", "close", false,
+            "反结失败：记录“X-1”已被其他操作员反结，请刷新后查看。");
+    }
+    void staleViewRefusesDeleteAndStateChanges()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, start);
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, command);
+        QFETCH(bool, done);
+        QFETCH(QString, message);
+        const Stateful& r = *statefulNamed(form);
+        const RegisterDescriptor& d = *r.d;
+        test::RegisterFixture f(d, QStringLiteral("财务部"));
+        const bool writeOff = !d.closing.notAudited.isEmpty();
+        addStateful(
+            f.t.db(), r, QStringLiteral("X-1"), start == u"audited" || (start == u"closed" && writeOff), start == u"closed");
+        f.reg->open();
+        auto other = f.t.openAnother();
+        const QVariant code = QStringLiteral("X-1");
+        const QString where = QStringLiteral(" WHERE ") + d.codeColumn() + QStringLiteral(" = ?");
+        const QString update = QStringLiteral("UPDATE ") + d.table + QStringLiteral(" SET ");
+        const QString person = d.closing.personColumn;
+        if (elsewhere == u"audit")
+            other->exec(update + d.auditorColumn() + QStringLiteral(" = ?") + where, {QStringLiteral("李四"), code});
+        else if (elsewhere == u"change")
+            other->exec(update + r.descriptive + QStringLiteral(" = ?") + where, {QStringLiteral("他改过"), code});
+        else if (elsewhere == u"close" && !person.isEmpty())
+            other->exec(update + d.closing.column + QStringLiteral(" = ?, ") + person + QStringLiteral(" = ?") + where,
+                {QDateTime(QDate(2026, 12, 12), QTime(10, 0)), QStringLiteral("李四"), code});
+        else if (elsewhere == u"close")
+            other->exec(
+                update + d.closing.column + QStringLiteral(" = ?") + where, {QDateTime(QDate(2026, 12, 12), QTime(10, 0)), code});
+        else if (elsewhere == u"reopen")
+            other->exec(update + d.closing.column + QStringLiteral(" = NULL")
+                    + (person.isEmpty() ? QString() : QStringLiteral(", ") + person + QStringLiteral(" = NULL")) + where,
+                {code});
+        else
+            other->exec(QStringLiteral("DELETE FROM ") + d.table + where, {code});
+        auto stored = [&] {
+            db::RecordSet row(f.t.db());
+            row.setQuery(QStringLiteral("SELECT * FROM ") + d.table + where, {code});
+            row.open();
+            return row.recordCount() ? row.record(0) : QVariantMap();
+        };
+        const QVariantMap theirs = stored();
+        const qsizetype before = f.messages.shown().size();
+        QCOMPARE(runCommand(f, r, command), done);
+        QString said;
+        for (qsizetype i = before; i < f.messages.shown().size(); ++i)
+            if (f.messages.shown().at(i).text != QString::fromUtf8(RegisterController::kDeleteQuestion))
+                said = f.messages.shown().at(i).text;
+        QCOMPARE(said, message);
+        if (done)
+            QVERIFY(stored().isEmpty());
+        else
+            QCOMPARE(stored(), theirs); // what the other workstation did stands
+    }
+
+    // What Copy carries into the new record and what it never does, register by register:
+    // the source is another maker's, audited and closed, with every field filled; the copy gets
+    // a number of its own, the business date, the operator as maker, no audit, no closing and
+    // no lines, and of the other fields exactly those listed here.
+    void copyCarriesWhatEachRegisterSays_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("carried"); // "*": every field (cards and labels)
+        auto block = [](const char* prefix) {
+            QStringList columns;
+            for (const char* field : {"Comp", "Person", "Tel", "Mobile", "Address", "Zip", "Country", "Province", "City"})
+                columns << QString::fromLatin1(prefix) + QString::fromLatin1(field);
+            return columns;
+        };
+        auto person = [](const char* prefix) {
+            QStringList columns;
+            for (const char* field : {"Type", "CardID", "Name", "Dept", "Position", "JoinDate", "Age", "Applicant", "Documents",
+                     "DeptHead", "DeptManager", "HRManager", "GeneralManager", "Subject", "Handover"})
+                columns << QString::fromLatin1(prefix) + QString::fromLatin1(field);
+            return columns;
+        };
+        QTest::newRow("car use") << "TfrmPrivateCar"
+                                 << QStringList{"PCarType", "PCarDept", "PCarPlate", "PCarHrHead", "PCarSecurityGuard",
+                                        "PCarOtherPersonnel", "PCarSubject", "PCarStroke", "PCarDestination", "PCarDeptManager"};
+        QTest::newRow("cheques") << "TfrmCheck"
+                                 << QStringList{"PjType", "PjUse", "PjAccessMethods", "PjRemark", "PjWFSubjects", "PjCurrency",
+                                        "PjDFSubjects", "PjPassword", "PjResult", "PjFkComp", "PjFkZh", "PjFkBank", "PjFkCountry",
+                                        "PjFkProvince", "PjFkCity", "PjSkComp", "PjSkZh", "PjSkBank", "PjSkCountry",
+                                        "PjSkProvince", "PjSkCity"};
+        QTest::newRow("income and expense") << "TfrmPayAndRec"
+                                            << QStringList{"PrComp", "PrType", "PrReason", "PrRemark", "PrResponsible",
+                                                   "PrTransportation", "PrResponsiDept", "PrProject", "PrCoin", "PrCoinSign",
+                                                   "PrBankName", "PrBankAccount", "PrBankNo", "PrApproveLeader", "PrDeptHead",
+                                                   "PrCEO", "PrBookkeeper", "PrCashier"};
+        QTest::newRow("invoice sign-off") << "TfrmSignInvoice"
+                                          << QStringList{"SiComp", "SiType", "SiCouriers", "SiRecipient", "SiSalesman",
+                                                 "SiPeriod", "SiRemark", "SiResult"};
+        QTest::newRow("bill write-off") << "TfrmWriteOffsBill"
+                                        << QStringList{"WobType", "WobComp", "WobBillType", "WobBillPayMode", "WobBillDepot",
+                                               "WobBillOperation", "WobBillMerchandiser", "WobBillMaker"};
+        QTest::newRow("dispatch") << "TfrmSend" << block("SendSj") + block("SendJj") + QStringList{"SendComp", "SendType"};
+        QTest::newRow("leave") << "TfrmLeave" << person("L");
+        QTest::newRow("travel") << "TfrmTravel" << person("T");
+        QTest::newRow("letters") << "TfrmContactLetter"
+                                 << QStringList{"CLType", "CLfhDepart", "CLshDepart", "CLTheme", "CLSubject"};
+        QTest::newRow("purchase requests") << "TfrmStockList"
+                                           << QStringList{"SlType", "SlDept", "SlPeriod", "SlDeptHead", "SlDeptManager",
+                                                  "SlHRManager", "SlGeneralManager", "SlRemark"};
+        QTest::newRow("samples") << "TfrmSample"
+                                 << QStringList{"SpType", "SpComp", "SpGoodsCode", "SpGoodsName", "SpGoodsSpec", "SpGoodsModel",
+                                        "SpGoodsUnits", "SpApplicantDept", "SpProductionDept", "SpApplicant", "SpProducer",
+                                        "FollowUpMan", "SpDirections", "SpDemand"};
+        QTest::newRow("employee cards") << "TfrmEAD" << QStringList{"*"};
+        QTest::newRow("labels") << "TfrmLabel" << QStringList{"*"};
+    }
+    void copyCarriesWhatEachRegisterSays()
+    {
+        QFETCH(QString, form);
+        QFETCH(QStringList, carried);
+        const RegisterDescriptor* d = anyRegister(form);
+        QVERIFY(d);
+        test::RegisterFixture f(*d, QStringLiteral("财务部"));
+        QVariantMap source;
+        for (const EditorSpec& e : d->editors)
+            source.insert(e.column, markerFor(e));
+        if (d->standardColumns) {
+            source.insert(d->codeColumn(), QStringLiteral("SRC-1"));
+            source.insert(d->dateColumn(), QDate(2026, 1, 4));
+            source.insert(d->makerColumn(), QStringLiteral("李四"));
+            source.insert(d->auditorColumn(), QStringLiteral("王芳"));
+            source.insert(d->auditDateColumn(), QDate(2026, 1, 6));
+        }
+        if (d->hasClosing()) {
+            source.insert(d->closing.column, QDateTime(QDate(2026, 1, 7), QTime(9, 0)));
+            if (!d->closing.personColumn.isEmpty())
+                source.insert(d->closing.personColumn, QStringLiteral("王芳"));
+        }
+        f.t.db().insert(d->table, source);
+        if (d->hasLines())
+            f.t.db().insert(d->lines.table, {{d->lines.linkColumn, QStringLiteral("SRC-1")}});
+        if (d->standardColumns)
+            QVERIFY(f.reg->showOnly(QStringLiteral("SRC-1"))); // another maker's, as View shows it
+        else
+            f.reg->open();
+        QCOMPARE(f.reg->records().recordCount(), 1);
+        f.session.YeWuDate = QDateTime(QDate(2026, 12, 14), QTime(8, 0));
+        QVERIFY2(f.reg->copy(), qPrintable(f.messages.lastText()));
+        QVERIFY(f.reg->isEditing() && f.reg->isNewRecord());
+        if (d->standardColumns) {
+            QVERIFY(!f.reg->value(d->codeColumn()).toString().isEmpty());
+            QVERIFY(f.reg->value(d->codeColumn()).toString() != QStringLiteral("SRC-1"));
+            QCOMPARE(f.reg->value(d->dateColumn()).toDate(), QDate(2026, 12, 14));
+            QCOMPARE(f.reg->value(d->makerColumn()).toString(), QStringLiteral("Admin"));
+            QCOMPARE(f.reg->value(d->auditorColumn()).toString(), QString());
+            QVERIFY(f.reg->value(d->auditDateColumn()).isNull());
+        }
+        if (d->hasClosing()) {
+            QVERIFY(f.reg->value(d->closing.column).isNull());
+            if (!d->closing.personColumn.isEmpty())
+                QCOMPARE(f.reg->value(d->closing.personColumn).toString(), QString());
+        }
+        if (d->hasLines())
+            QCOMPARE(f.reg->lines().recordCount(), 0);
+        QStringList took;
+        for (const EditorSpec& e : d->editors) {
+            if (d->standardColumns && d->standardColumnNames().contains(e.column, Qt::CaseInsensitive))
+                continue;
+            if (d->hasClosing() && (e.column == d->closing.column || e.column == d->closing.personColumn))
+                continue;
+            const QVariant now = f.reg->value(e.column);
+            if (db::RecordSet::compareValues(now, source.value(e.column)) == 0)
+                took << e.column;
+        }
+        if (carried == QStringList{QStringLiteral("*")}) {
+            QCOMPARE(took.size(), int(d->editors.size()));
+            return;
+        }
+        took.sort();
+        carried.sort();
+        QCOMPARE(took, carried);
     }
 
     void deleteAsksAndWritesAtOnce()

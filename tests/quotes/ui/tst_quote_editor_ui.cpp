@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -33,21 +34,125 @@
 
 using namespace lumeno;
 
+namespace {
+
+void fillDemo(db::Database& db)
+{
+    datagen::DemoOptions demo;
+    demo.goods = 40;
+    demo.clients = 10;
+    demo.quotes = 12;
+    demo.lines = 4;
+    demo.components = 2;
+    demo.registers = 0;
+    datagen::generateDemoData(db, demo);
+}
+
+void showPage(QTabWidget* pages, const QString& caption)
+{
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->tabText(i) == caption)
+            pages->setCurrentIndex(i);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// Why a widget cannot be read whole inside `top`, or nothing: hidden, shorter than its own
+// minimum, or cut off by a widget it sits in.
+QString unreadable(const QWidget* w, const QWidget* top)
+{
+    const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    if (!w->isVisibleTo(top))
+        return name + QStringLiteral(" is hidden");
+    if (w->height() < w->minimumSizeHint().height())
+        return QStringLiteral("%1 is %2 px tall, %3 at least").arg(name).arg(w->height()).arg(w->minimumSizeHint().height());
+    for (const QWidget* a = w->parentWidget(); a && a != top->parentWidget(); a = a->parentWidget()) {
+        const QRect at(w->mapTo(a, QPoint(0, 0)), w->size());
+        if (!a->rect().contains(at))
+            return QStringLiteral("%1 is cut off by %2")
+                .arg(name, a->objectName().isEmpty() ? a->metaObject()->className() : a->objectName());
+    }
+    return {};
+}
+
+} // namespace
+
 class TestQuoteEditorUi : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+
+    // On the screens of small notebooks the build-up page reads whole: every line's caption and
+    // editors at least as tall as their own minimum, each line under the one before, none cut
+    // off, in a window of the size asked for; back on the item list, the header has its room
+    // again.
+    void buildUpReadsWholeOnShortScreens_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1600x1000") << QSize(1600, 1000);
+    }
+    void buildUpReadsWholeOnShortScreens()
+    {
+        QFETCH(QSize, window);
+        test::LoggedInApp app(fillDemo, window);
+        shell::MainWindow* main = app.main();
+        main->setWindowState(Qt::WindowNoState); // shown maximized: the screen's size, not the one asked for
+        QCoreApplication::processEvents();
+        main->resize(window);
+        main->commandAction(QStringLiteral("nviQuote"))->trigger();
+        auto* editor = main->tabs()->currentWidget()->findChild<quotes::DocumentEditor*>();
+        QVERIFY(editor);
+        auto* itemPages = editor->findChild<QTabWidget*>(QStringLiteral("pcTQuoItem"));
+        auto* detail = editor->findChild<QTabWidget*>(QStringLiteral("tsTQuoItemsCS"));
+        auto* header = editor->findChild<QTabWidget*>(QStringLiteral("rzpgcntrlQuote"));
+        QVERIFY(itemPages && detail && header);
+        QCoreApplication::processEvents();
+        const int headerHeight = header->height();
+
+        showPage(itemPages, QStringLiteral("项目参数"));
+        showPage(detail, QStringLiteral("附加费用"));
+        quotes::buildup::BuildUpSheetWidget* buildUp = editor->buildUp();
+        QVERIFY(buildUp->sheet().newRow());
+        QVERIFY(buildUp->sheet().recalculate());
+        QVERIFY(buildUp->sheet().save());
+        QCoreApplication::processEvents();
+        QCOMPARE(main->size(), window);
+        QVERIFY2(editor->height() >= editor->minimumSizeHint().height(),
+            qPrintable(QStringLiteral("the editor is squeezed to %1 px").arg(editor->height())));
+        int lastBottom = -1;
+        for (int n = 1; n <= 11; ++n) {
+            const QString nn = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+            QList<QWidget*> line{buildUp->findChild<QLabel*>(QStringLiteral("lblXM") + nn),
+                buildUp->findChild<QLineEdit*>(n == 1 ? QStringLiteral("edtProjCost") : QStringLiteral("edtPP%1Money").arg(n)),
+                buildUp->findChild<QLineEdit*>(QStringLiteral("edtRemark") + nn)};
+            if (auto* rate = buildUp->findChild<QLineEdit*>(QStringLiteral("edtPP%1").arg(n)))
+                line << rate;
+            if (n == 4)
+                line << buildUp->findChild<QLineEdit*>(QStringLiteral("edtKeTi"));
+            int top = INT_MAX, bottom = -1;
+            for (QWidget* w : std::as_const(line)) {
+                QVERIFY2(w, qPrintable(QStringLiteral("line %1").arg(n)));
+                const QString why = unreadable(w, editor);
+                QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("line %1: %2").arg(n).arg(why)));
+                const QRect at(w->mapTo(buildUp, QPoint(0, 0)), w->size());
+                top = std::min(top, at.top());
+                bottom = std::max(bottom, at.bottom());
+            }
+            QVERIFY2(top > lastBottom, qPrintable(QStringLiteral("line %1 overlaps the line above").arg(n)));
+            lastBottom = bottom;
+        }
+        QVERIFY(unreadable(buildUp->explanationView(), editor).isEmpty());
+        test::screenshot(main,
+            window == QSize(1280, 800) ? QStringLiteral("quote-buildup.png")
+                                       : QStringLiteral("quote-buildup-%1x%2.png").arg(window.width()).arg(window.height()));
+
+        showPage(itemPages, QStringLiteral("项目清单"));
+        QCOMPARE(header->height(), headerHeight);
+    }
+
     void onDemoData()
     {
-        test::LoggedInApp app([](db::Database& db) {
-            datagen::DemoOptions demo;
-            demo.goods = 40;
-            demo.clients = 10;
-            demo.quotes = 12;
-            demo.lines = 4;
-            demo.components = 2;
-            demo.registers = 0;
-            datagen::generateDemoData(db, demo);
-        });
+        test::LoggedInApp app(fillDemo);
         shell::MainWindow* main = app.shell->mainWindow();
         main->resize(1280, 800);
         main->commandAction(QStringLiteral("nviQuote"))->trigger();
@@ -103,8 +208,6 @@ private Q_SLOTS:
             QVERIFY(buildUp->sheet().save());
         QVERIFY(buildUp->sheet().explain());
         QVERIFY(!buildUp->explanationView()->toPlainText().isEmpty());
-        QCoreApplication::processEvents();
-        test::screenshot(main, QStringLiteral("quote-buildup.png"));
         itemPages->setCurrentIndex(0);
 
         // Print menu 5 prints the quote shown, with its items and components.

@@ -51,12 +51,13 @@ void addRegisterRows(Database& db)
             {"SendComp", "顺丰速运"}, {"SendGoods", "样品1"}, {"SendNumber", 2}});
     db.insert(QStringLiteral("TCheck"),
         {{"PjACode", "DPJ0000001"}, {"PjDate", date("2026-01-15")}, {"PjMaker", "Admin"}, {"PjSCode", "30200051 00012345"},
-            {"PjType", "转账支票"}, {"PjMoney", 128650.5}, {"PjUse", "货款"}, {"PjPassword", "3821 5567 0921 4410"},
-            {"PjFkComp", "青岚机电设备有限公司"}, {"PjFkZh", "6200000000000000000"}, {"PjFkBank", "华信商业银行苏州高新区支行"},
-            {"PjSkComp", "杭州电力工程有限公司"}, {"PjSkZh", "3301040000123456"}, {"PjSkBank", "杭州银行城西支行"}});
+            {"PjType", "转账支票"}, {"PjMoney", 128650.5}, {"PjCnMoney", "人民币壹拾贰万捌仟陆佰伍拾元伍角整"}, {"PjUse", "货款"},
+            {"PjPassword", "3821 5567 0921 4410"}, {"PjFkComp", "青岚机电设备有限公司"}, {"PjFkZh", "6200000000000000000"},
+            {"PjFkBank", "华信商业银行苏州高新区支行"}, {"PjSkComp", "杭州电力工程有限公司"}, {"PjSkZh", "3301040000123456"},
+            {"PjSkBank", "杭州银行城西支行"}});
     db.insert(QStringLiteral("TCheck"),
         {{"PjACode", "DPJ0000002"}, {"PjDate", date("2026-10-30")}, {"PjMaker", "Admin"}, {"PjType", "转账支票"},
-            {"PjMoney", 0.5}, {"PjUse", "邮费"}, {"PjSkComp", "苏州文具商行"}});
+            {"PjMoney", 0.5}, {"PjCnMoney", "伍角"}, {"PjUse", "邮费"}, {"PjSkComp", "苏州文具商行"}});
     for (int i = 1; i <= 30; ++i) {
         db.insert(QStringLiteral("TLabel"),
             {{"LbText01", QStringLiteral("配电柜 PDG-%1").arg(i, 3, 10, QChar(u'0'))}, {"LbText02", "规格：800×600×2200"},
@@ -470,14 +471,24 @@ private Q_SLOTS:
         QCOMPARE(totals, QStringList{QStringLiteral("共 3 条预警")});
     }
 
+    // Both cheque papers: on the bank's printed form and on plain paper.
+    void theChequeFillsItsPaper_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::newRow("转账支票（套打）") << 1;
+        QTest::newRow("转账支票（白纸）") << 2;
+    }
     void theChequeFillsItsPaper()
     {
-        const PreparedReport r = print(9, 1);
+        QFETCH(int, entry);
+        const PreparedReport r = print(9, entry);
         QVERIFY2(r.warnings.isEmpty(), qPrintable(r.warnings.join(u'\n')));
         QCOMPARE(r.pageCount(), 2); // one paper per page, in the register's order
         const PreparedPage& page = r.pages[0];
         QCOMPARE(page.size, QSizeF(240, 80));
-        QCOMPARE(page.texts(QStringLiteral("Words")), QStringList{QStringLiteral("壹拾贰万捌仟陆佰伍拾元零伍角")});
+        // The amount in words as stored with the paper, corrected by hand where the clerk did
+        // (never worked out again from the figures).
+        QCOMPARE(page.texts(QStringLiteral("Words")), QStringList{QStringLiteral("人民币壹拾贰万捌仟陆佰伍拾元伍角整")});
         QCOMPARE(page.texts(QStringLiteral("Year")), QStringList{QStringLiteral("贰零贰陆")});
         QCOMPARE(page.texts(QStringLiteral("Month")), QStringList{QStringLiteral("零壹")});
         QCOMPARE(page.texts(QStringLiteral("Day")), QStringList{QStringLiteral("壹拾伍")});
