@@ -2,20 +2,30 @@
 
 #include "shell/model/HelpTopics.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+#include <vector>
+
 namespace lumeno::shell {
+
+namespace {
+
+const int kPositionRole = Qt::UserRole + 1; // where a heading starts in the document
+
+} // namespace
 
 QVariant HelpBrowser::loadResource(int type, const QUrl& name)
 {
@@ -53,24 +63,37 @@ HelpWindow::HelpWindow(const QString& html, const QString& file, QWidget* parent
     m_browser->setOpenExternalLinks(false);
     m_browser->setHtml(html);
 
-    // The contents: every section heading that carries an anchor.
-    static const QRegularExpression heading(QStringLiteral(R"re(<h([23])[^>]*>\s*<a\s+name="([^"]+)"[^>]*>\s*</a>(.*?)</h\1>)re"),
-        QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-    QTreeWidgetItem* section = nullptr;
-    for (auto it = heading.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString title = QString(m.captured(3)).remove(tags).trimmed();
-        QTreeWidgetItem* item
-            = m.captured(1) == u"2" || !section ? new QTreeWidgetItem(m_contents) : new QTreeWidgetItem(section);
-        if (m.captured(1) == u"2")
-            section = item;
+    // The contents: every heading below the title, nested by its level, reached by its anchor
+    // (what F1 and the browser address) or else by its place in the page.
+    std::vector<std::pair<int, QTreeWidgetItem*>> open; // the headings an item may go under
+    for (QTextBlock block = m_browser->document()->begin(); block.isValid(); block = block.next()) {
+        const int level = block.blockFormat().headingLevel();
+        const QString title = block.text().simplified();
+        if (level < 2 || title.isEmpty())
+            continue;
+        while (!open.empty() && open.back().first >= level)
+            open.pop_back();
+        auto* item = open.empty() ? new QTreeWidgetItem(m_contents) : new QTreeWidgetItem(open.back().second);
+        open.emplace_back(level, item);
+        QString anchor;
+        for (auto it = block.begin(); !it.atEnd() && anchor.isEmpty(); ++it)
+            if (const QStringList names = it.fragment().charFormat().anchorNames(); !names.isEmpty())
+                anchor = names.first();
         item->setText(0, title);
-        item->setData(0, Qt::UserRole, m.captured(2));
+        item->setData(0, Qt::UserRole, anchor);
+        item->setData(0, kPositionRole, block.position());
     }
     m_contents->expandAll();
-    connect(m_contents, &QTreeWidget::itemClicked, this,
-        [this](QTreeWidgetItem* item) { showTopic(item->data(0, Qt::UserRole).toString()); });
+    connect(m_contents, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        const QString anchor = item->data(0, Qt::UserRole).toString();
+        if (!anchor.isEmpty()) {
+            showTopic(anchor);
+            return;
+        }
+        m_topic.clear();
+        const QTextBlock heading = m_browser->document()->findBlock(item->data(0, kPositionRole).toInt());
+        m_browser->verticalScrollBar()->setValue(int(m_browser->document()->documentLayout()->blockBoundingRect(heading).top()));
+    });
 
     auto* splitter = new QSplitter(this);
     splitter->addWidget(m_contents);

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,6 +31,28 @@
 #include <QVBoxLayout>
 
 namespace lumeno::shell {
+
+namespace {
+
+// The page, or a form on it, answers through mayClose() when it holds work that closing would
+// end (the console asks to commit, roll back or stay).
+bool pageMayClose(QWidget* page)
+{
+    QList<QObject*> asked{page};
+    for (QWidget* child : page->findChildren<QWidget*>())
+        asked << child;
+    for (QObject* o : asked) {
+        if (o->metaObject()->indexOfMethod("mayClose()") < 0)
+            continue;
+        bool ok = true;
+        QMetaObject::invokeMethod(o, "mayClose", Qt::DirectConnection, Q_RETURN_ARG(bool, ok));
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 MainWindow::MainWindow(AppContext& context, const FormRegistry& registry, QWidget* parent)
     : QMainWindow(parent)
@@ -461,7 +484,11 @@ QWidget* MainWindow::openTab(const QString& caption, const QString& name, const 
         m_tabs->setTabPosition(QTabWidget::South);
         m_tabs->setTabsClosable(true);
         m_tabs->setDocumentMode(true);
-        connect(m_tabs, &QTabWidget::tabCloseRequested, this, &MainWindow::closeTab);
+        // the tab's own close button: the page may keep unfinished work (the form's "关闭" asks itself)
+        connect(m_tabs, &QTabWidget::tabCloseRequested, this, [this](int index) {
+            if (m_tabs && pageMayClose(m_tabs->widget(index)))
+                closeTab(index);
+        });
         m_centre->addWidget(m_tabs);
     }
     QPointer<QWidget> form = m_forms.value(name);
@@ -505,6 +532,27 @@ void MainWindow::closeTab(int index)
         m_centre->removeWidget(container);
         container->deleteLater();
     }
+}
+
+bool MainWindow::mayCloseTabs()
+{
+    if (!m_tabs)
+        return true;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (!pageMayClose(m_tabs->widget(i))) {
+            m_tabs->setCurrentIndex(i);
+            return false;
+        }
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!mayCloseTabs()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::closeForm(QWidget* form)

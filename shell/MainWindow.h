@@ -40,6 +40,9 @@ public:
     void closeTab(int index); // also what a form's own "关闭" does
     void closeForm(QWidget* form); // the page that holds the form
     void closeAllTabs();
+    // Asks every page that holds unfinished work (a form with an invokable mayClose(), such as
+    // the console with an open transaction) whether it may go; false when one says no.
+    bool mayCloseTabs();
     QTabWidget* tabs() const { return m_tabs; }
 
     void toggleNavigation();
@@ -73,6 +76,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildWelcome();

@@ -140,6 +140,8 @@ void Shell::onLoggedIn()
 
 void Shell::changeOperator()
 {
+    if (!m_main->mayCloseTabs())
+        return;
     m_main->hide();
     m_main->closeAllTabs();
     m_session.clearLogin();

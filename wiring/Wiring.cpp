@@ -392,49 +392,48 @@ void wireAll(shell::Shell& shell)
                 c.mainWindow);
             dialog.exec();
         });
-        // The contract editor: the quote editor under the contract's kind, hosting the payment and
-        // warning sheets; its locate dialog, and the contract search whose View opens it.
-        auto contractEditor = [](shell::AppContext& c, QWidget* parent) -> QWidget* {
-            const forms::FormServices services = formServices(c, host.get());
-            auto* editor = new quotes::DocumentEditor(
-                quotes::DocumentKind::contract(), services, parent, contracts::contractSheets(services));
-            editor->setLocateHandler([services](quotes::DocumentEditor* e) {
-                quotes::DocumentLocateDialog dialog(
-                    quotes::contractSearchIds(), services, [e](const QString& code) { e->controller().locate(code); }, e);
-                dialog.exec();
-            });
-            return editor;
-        };
-        forms.registerTab(QStringLiteral("TfrmPact"), contractEditor);
-        forms.registerTab(QStringLiteral("TfrmSeachPact"), [contractEditor](shell::AppContext& c, QWidget* parent) -> QWidget* {
-            auto* search = new quotes::DocumentSearchForm(quotes::contractSearchIds(), formServices(c, host.get()), {}, parent);
-            search->setViewHandler([&c, search, contractEditor](const QString& code) {
+    }
+    // The contract editor: the quote editor under the contract's kind, hosting the payment and
+    // warning sheets; its locate dialog, and the contract search whose View opens it.
+    auto contractEditor = [](shell::AppContext& c, QWidget* parent) -> QWidget* {
+        const forms::FormServices services = formServices(c, host.get());
+        auto* editor
+            = new quotes::DocumentEditor(quotes::DocumentKind::contract(), services, parent, contracts::contractSheets(services));
+        editor->setLocateHandler([services](quotes::DocumentEditor* e) {
+            quotes::DocumentLocateDialog dialog(
+                quotes::contractSearchIds(), services, [e](const QString& code) { e->controller().locate(code); }, e);
+            dialog.exec();
+        });
+        return editor;
+    };
+    forms.registerTab(QStringLiteral("TfrmPact"), contractEditor);
+    forms.registerTab(QStringLiteral("TfrmSeachPact"), [contractEditor](shell::AppContext& c, QWidget* parent) -> QWidget* {
+        auto* search = new quotes::DocumentSearchForm(quotes::contractSearchIds(), formServices(c, host.get()), {}, parent);
+        search->setViewHandler([&c, search, contractEditor](const QString& code) {
+            const quotes::DocumentKind kind = quotes::DocumentKind::contract();
+            auto* editor = qobject_cast<quotes::DocumentEditor*>(host->openPage(
+                kind.pageCaption, kind.pageName, [&c, contractEditor](QWidget* p) { return contractEditor(c, p); }, search));
+            if (editor)
+                editor->showOnly(code);
+        });
+        return search;
+    });
+    // "合同预警" (modal, no right of its own); its jump shows the warning's contract in the editor.
+    forms.registerAction(QStringLiteral("TfrmPactWarning"), [contractEditor](shell::AppContext& c, const QString&) {
+        contracts::WarningWindow window(
+            formServices(c, host.get()),
+            [&c, contractEditor](const QString& code) {
                 const quotes::DocumentKind kind = quotes::DocumentKind::contract();
                 auto* editor = qobject_cast<quotes::DocumentEditor*>(host->openPage(
-                    kind.pageCaption, kind.pageName, [&c, contractEditor](QWidget* p) { return contractEditor(c, p); }, search));
+                    kind.pageCaption, kind.pageName, [&c, contractEditor](QWidget* p) { return contractEditor(c, p); }, nullptr));
                 if (editor)
                     editor->showOnly(code);
-            });
-            return search;
-        });
-        // "合同预警" (modal, no right of its own); its jump shows the warning's contract in the editor.
-        forms.registerAction(QStringLiteral("TfrmPactWarning"), [contractEditor](shell::AppContext& c, const QString&) {
-            contracts::WarningWindow window(
-                formServices(c, host.get()),
-                [&c, contractEditor](const QString& code) {
-                    const quotes::DocumentKind kind = quotes::DocumentKind::contract();
-                    auto* editor = qobject_cast<quotes::DocumentEditor*>(host->openPage(
-                        kind.pageCaption, kind.pageName, [&c, contractEditor](QWidget* p) { return contractEditor(c, p); },
-                        nullptr));
-                    if (editor)
-                        editor->showOnly(code);
-                },
-                c.mainWindow);
-            window.exec();
-            DueWarningsLine::update(c);
-        });
-        qApp->installEventFilter(new DueWarningsLine(shell)); // goes with the shell
-    }
+            },
+            c.mainWindow);
+        window.exec();
+        DueWarningsLine::update(c);
+    });
+    qApp->installEventFilter(new DueWarningsLine(shell)); // goes with the shell
     // The report designer on template files, and the template manager "报表配置" on the print
     // menus; both prepare templates against what the forms' print menus read from the account set.
     forms.registerAction(QStringLiteral("TfrmRPDesigner"), [](shell::AppContext& c, const QString&) {

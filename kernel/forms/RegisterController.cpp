@@ -443,11 +443,11 @@ bool RegisterController::remove()
         m_messages.information(QString::fromUtf8(kNoCurrent));
         return false;
     }
-    if (m_d.deleteChecksEmptyCode && (current() < 0 || (m_d.standardColumns && isEmptyValue(value(m_d.codeColumn()))))) {
+    if (current() < 0 || (m_d.deleteChecksEmptyCode && m_d.standardColumns && isEmptyValue(value(m_d.codeColumn())))) {
         m_messages.information(QString::fromUtf8(kNothingToDelete));
         return false;
     }
-    if (denied(m_d.deleteCode) || current() < 0)
+    if (denied(m_d.deleteCode))
         return false;
     if (!m_d.auditedDeleteMessage.isEmpty() && isLocked()) {
         m_messages.information(m_d.auditedDeleteMessage);

@@ -35,6 +35,8 @@ void RegisterDescriptor::takeGridCaptions(db::Database& db)
     if (captionGridId < 0)
         return;
     for (EditorSpec& e : editors) {
+        if (e.kind == EditorSpec::Memo)
+            continue;
         const QString caption = grid::GetGridCaption(db, captionGridId, e.column).trimmed();
         if (!caption.isEmpty())
             e.caption = caption + QStringLiteral("：");

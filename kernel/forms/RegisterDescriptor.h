@@ -187,7 +187,10 @@ struct RegisterDescriptor {
     // differences from the common behaviour
     bool navigationInEdit = false;
     bool auditInEdit = false;
+    // false: a record with an empty code is deleted like any other (with no record at all
+    // Delete still says there is nothing to delete)
     bool deleteChecksEmptyCode = true;
+    bool copyBeforeEdit = false; // the toolbar reads New, Copy, Edit (otherwise New, Edit, Copy)
     bool hasFind = true;
     bool findInGrid = false; // Find goes to the record grid's search box (no search form)
     bool hasAudit = true;
@@ -250,7 +253,8 @@ struct RegisterDescriptor {
     // Throws DbError when the table or a named column is not in the schema description.
     void validate() const;
     // The editors' captions as the grid configuration of captionGridId names their columns for
-    // the default user (with "："); an editor without one keeps its own.
+    // the default user (with "："); an editor without one keeps its own, and so do the memos
+    // (the grid's caption of a memo heads a narrow column, not a block of text).
     void takeGridCaptions(db::Database& db);
 
 private:

@@ -93,6 +93,9 @@ RegisterDescriptor buildLeave()
     d.exportFileName = QStringLiteral("请假登记表");
     d.managementTitle = QStringLiteral("请假登记管理");
     d.requiredMessage = QStringLiteral("请假类型、职工编号、职工名称、事由为必填项目！");
+    // A request without a number (brought in from elsewhere) can be neither edited nor found
+    // by its number: Delete takes it away like any other.
+    d.deleteChecksEmptyCode = false;
     d.baseData = {base("假期类别", "O02Y02A3B08", "假期类别", "请假登记管理 - [假期类别]"),
         base("职务资料", "O02Y02A3B09", "职务资料", "工卡打印管理 - [职务资料]"),
         base("证明文件", "O02Y02A3B10", "证明文件", "请假登记管理 - [证明文件]"),

@@ -112,6 +112,9 @@ void DocumentController::openList(const QString& extraCondition, const QVariantL
     }
     sql += extraCondition;
     values += extraValues;
+    // what the list finds, not what it has fetched so far (packets of ten)
+    m_countStatement = QStringLiteral("SELECT count(*)") + sql.mid(sql.indexOf(QStringLiteral(" FROM ")));
+    m_countValues = values;
     sql += QStringLiteral(" ORDER BY TQuo.QuoDate DESC, TQuo.QuoID DESC");
     if (m_kind.listLimit > 0)
         sql += m_db.dialect().limit(m_kind.listLimit); // older ones are reached through the search
@@ -126,12 +129,26 @@ void DocumentController::openList(const QString& extraCondition, const QVariantL
         throw;
     }
     --m_quiet;
+    countFound();
     m_newRecord = false;
     m_componentsEditing = false;
+    m_componentDeleted = false;
     setEditing(false);
     m_current.setRow(m_headers->recordCount() > 0 ? 0 : -1);
     readItems();
     Q_EMIT currentChanged();
+}
+
+void DocumentController::countFound()
+{
+    try {
+        m_found = m_db.scalar(m_countStatement, m_countValues).toInt();
+    } catch (const DbError&) {
+        m_headers->fetchAll(); // counted by reading them all
+        m_found = m_headers->recordCount();
+    }
+    if (m_kind.listLimit > 0)
+        m_found = std::min(m_found, m_kind.listLimit);
 }
 
 void DocumentController::open()
@@ -161,8 +178,12 @@ bool DocumentController::showOnly(const QString& code)
     m_headers->setQuery(sql, {m_kind.flag, code});
     m_headers->open();
     --m_quiet;
+    m_countStatement = QStringLiteral("SELECT count(*)") + sql.mid(sql.indexOf(QStringLiteral(" FROM ")));
+    m_countValues = {m_kind.flag, code};
+    countFound();
     m_newRecord = false;
     m_componentsEditing = false;
+    m_componentDeleted = false;
     setEditing(false);
     m_current.setRow(m_headers->recordCount() > 0 ? 0 : -1);
     readItems();
@@ -227,6 +248,7 @@ void DocumentController::refresh()
     try {
         m_headers->refresh();
         m_current.findAfterRefresh();
+        countFound();
     } catch (const DbError& e) {
         m_messages.error(QStringLiteral("刷新失败：") + e.message());
     }
@@ -481,6 +503,20 @@ QString DocumentController::failureText(const DbError& e, const QString& number)
         .arg(number);
 }
 
+QString DocumentController::commandFailure(const DbError& e, const QString& number, const QString& command) const
+{
+    const auto* apply = dynamic_cast<const ApplyError*>(&e);
+    if (!apply || !apply->isStale())
+        return command + QStringLiteral("失败：") + e.message();
+    const QVariantMap stored = apply->stored();
+    if (stored.isEmpty())
+        return QStringLiteral("%1失败：单据“%2”已被其他操作员删除，请刷新列表。").arg(command, number);
+    const QString auditor = stored.value(kAuditor).toString().trimmed();
+    if (!auditor.isEmpty())
+        return QStringLiteral("%1失败：单据“%2”已被 %3 审核，请刷新后再确认。").arg(command, number, auditor);
+    return QStringLiteral("%1失败：单据“%2”已被其他操作员修改，请刷新后再确认。").arg(command, number);
+}
+
 void DocumentController::setLineFormula(const QString& formula)
 {
     m_lineFormula = formula;
@@ -583,6 +619,8 @@ bool DocumentController::save()
             return false;
         }
     }
+    if (m_newRecord)
+        ++m_found; // the new one is listed
     m_newRecord = false;
     setEditing(false);
     readItems();
@@ -621,14 +659,19 @@ bool DocumentController::remove()
         return false;
     if (!m_messages.question(QString::fromUtf8(kDeleteQuestion)))
         return false;
+    const int at = current();
+    ++m_quiet;
+    m_headers->deleteRecord(at);
+    --m_quiet;
     try {
-        // the lines, the header and the build-up rows together
+        // The header only as it was read (another workstation may have changed or audited it
+        // since), with its lines, pictures, build-up rows and the rows other modules keep.
         Transaction transaction(m_db);
+        m_headers->writeUpdates();
         m_db.exec(QStringLiteral("DELETE FROM TQuosPicture WHERE QuosItemID IN (SELECT QuosItemID FROM TQuos WHERE "
                                  "QuosACode = ?)"),
             {number});
         m_db.exec(QStringLiteral("DELETE FROM TQuos WHERE QuosACode = ?"), {number});
-        m_db.exec(QStringLiteral("DELETE FROM TQuo WHERE QuoACode = ?"), {number});
         m_db.exec(QStringLiteral("DELETE FROM TPlusCharge WHERE QuosACode = ?"), {number});
         // the rows other modules keep under the document (a contract's payments and warnings)
         for (const QString& table : std::as_const(m_kind.dependentTables)) {
@@ -637,13 +680,21 @@ bool DocumentController::remove()
             m_db.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE QuoACode = ?"), {number});
         }
         transaction.commit();
+        ++m_quiet;
+        m_headers->acceptWritten();
+        --m_quiet;
     } catch (const DbError& e) {
-        m_messages.error(QStringLiteral("删除失败：") + e.message());
+        ++m_quiet;
+        m_headers->cancelUpdates();
+        m_current.setRow(m_headers->locate(kCode, number));
+        --m_quiet;
+        m_messages.error(commandFailure(e, number, QStringLiteral("删除")));
+        Q_EMIT currentChanged();
+        Q_EMIT stateChanged();
         return false;
     }
-    const int at = current();
+    m_found = std::max(0, m_found - 1);
     ++m_quiet;
-    m_headers->forgetRecord(at);
     m_current.setRow(std::min(at, m_headers->recordCount() - 1));
     --m_quiet;
     readItems();
@@ -683,7 +734,7 @@ bool DocumentController::audit()
     } catch (const DbError& e) {
         --m_quiet;
         m_headers->revertRecord(row);
-        m_messages.error(failureText(e, number).replace(QStringLiteral("保存失败"), QStringLiteral("审核失败")));
+        m_messages.error(commandFailure(e, number, QStringLiteral("审核")));
         return false;
     }
     Q_EMIT currentChanged();
@@ -1099,6 +1150,7 @@ bool DocumentController::newComponent()
         return false;
     }
     m_componentsEditing = true;
+    m_componentDeleted = false; // the edit state entered again, with Cancel
     ++m_quiet;
     const int row = m_components->appendRecord({{kLineCode, code()}, {kParent, item}});
     m_currentComponent.setRow(row);
@@ -1148,8 +1200,10 @@ bool DocumentController::deleteComponent()
     m_currentComponent.setRow(std::min(row, m_components->recordCount() - 1));
     --m_quiet;
     m_documentComponentsRead = false;
-    // the positions of the rest are written by the next Save
+    // The deletion is stored: the list goes on in edit without Cancel, so that Save writes the
+    // positions of the rest.
     m_componentsEditing = true;
+    m_componentDeleted = true;
     Q_EMIT stateChanged();
     return true;
 }
@@ -1178,6 +1232,7 @@ bool DocumentController::saveComponents()
         return false;
     }
     m_componentsEditing = false;
+    m_componentDeleted = false;
     readComponents();
     m_documentComponentsRead = false;
     if (at >= 0 && at < m_components->recordCount())
@@ -1206,7 +1261,7 @@ void DocumentController::reloadCurrentItem()
 
 void DocumentController::cancelComponents()
 {
-    if (!m_componentsEditing)
+    if (!m_componentsEditing || m_componentDeleted)
         return;
     m_componentsEditing = false;
     readComponents();
@@ -1253,7 +1308,8 @@ DocumentActions DocumentController::actions() const
     a.componentNew = (componentBrowse || m_componentsEditing) && itemStored;
     a.componentDelete = (componentBrowse || m_componentsEditing) && itemStored && currentComponent() >= 0;
     a.componentEdit = componentBrowse && itemStored;
-    a.componentSave = a.componentCancel = m_componentsEditing;
+    a.componentSave = m_componentsEditing;
+    a.componentCancel = m_componentsEditing && !m_componentDeleted;
     a.componentUp = a.componentDown = a.componentExport = componentBrowse && currentComponent() >= 0;
     a.componentPrint = componentBrowse && !denied(m_kind.printCode, false);
     return a;

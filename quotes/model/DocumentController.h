@@ -77,6 +77,10 @@ public:
     // (nothing moves) when the list does not hold it.
     bool locate(const QString& code);
 
+    // How many documents the list found (not the rows fetched so far), with those stored since
+    // and without those deleted here.
+    int foundCount() const { return m_found; }
+
     // the header
     int current() const { return m_current.row(); }
     void setCurrent(int row);
@@ -174,6 +178,7 @@ private:
     bool busy() const; // the header, the components or a hosted sheet in edit
     bool sheetsEditing() const;
     void openList(const QString& extraCondition, const QVariantList& extraValues);
+    void countFound(); // the list's statement counted
     void readItems();
     void readComponents();
     void readDocumentComponents();
@@ -188,6 +193,8 @@ private:
     QVariant writePendingComponents(const QString& code);
     bool moveLine(db::RecordSet& lines, db::CurrentRecord& current, int delta);
     QString failureText(const db::DbError& e, const QString& code) const;
+    // A command (Delete, Audit) refused: by a stale read, said with who changed the document.
+    QString commandFailure(const db::DbError& e, const QString& code, const QString& command) const;
     // A line formula refused by its grammar: said as a failed Save; true when refused.
     bool lineFormulaRefused();
     // The line formula over the rows of the condition, inside the caller's transaction and
@@ -220,9 +227,13 @@ private:
     // Components of unsaved items, by the item's row (followed through sorts; gone with the row).
     QList<QPair<QPersistentModelIndex, QList<QVariantMap>>> m_pendingComponents;
     QString m_listCode; // set: the list shows just this document
+    QString m_countStatement;
+    QVariantList m_countValues;
+    int m_found = 0;
     bool m_editing = false;
     bool m_newRecord = false;
     bool m_componentsEditing = false;
+    bool m_componentDeleted = false; // a component deleted in this edit of the list: no Cancel
     bool m_documentComponentsRead = false;
     bool m_componentsShowNone = false; // the component list was read for no stored item
     int m_quiet = 0;

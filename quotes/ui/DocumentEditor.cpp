@@ -831,7 +831,7 @@ void DocumentEditor::showHeader()
 {
     for (const QString& column : m_headerEditors->columns())
         m_headerEditors->setValue(column, m_controller->value(column));
-    m_recNo->setText(QStringLiteral("记录总数：") + QString::number(m_controller->headers().recordCount()));
+    m_recNo->setText(QStringLiteral("记录总数：") + QString::number(m_controller->foundCount()));
     showItem();
     updateState();
 }
@@ -1007,6 +1007,9 @@ void DocumentEditor::updateState()
     for (const auto& [name, on] : states)
         if (QAction* action = m_actions.value(QLatin1String(name)))
             action->setEnabled(on);
+    // "汇算 &S" of the item detail: in browse, for a stored item
+    if (QAction* price = m_actions.value(QStringLiteral("btnCalcQuoItem")))
+        price->setEnabled(a.itemNavigation && m_buildUp && m_buildUp->sheet().actions().itemPrice);
     for (const auto& [name, on] : {std::pair{"btnPrint", a.print}, std::pair{"btnPrintQuosItems", a.componentPrint}})
         if (QAction* action = m_actions.value(QLatin1String(name)))
             action->setEnabled(on && action->property("available").toBool());

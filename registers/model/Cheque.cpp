@@ -32,6 +32,9 @@ RegisterDescriptor build()
     d.managementTitle = QStringLiteral("票据打印资料管理");
     d.newCode = QStringLiteral("O03Y03A1B01");
     // Copy has no code of its own: it runs New, which makes its check.
+    d.copyBeforeEdit = true;
+    // the papers are looked through while one is edited
+    d.navigationInEdit = true;
     d.editCode = QStringLiteral("O03Y03A1B02");
     d.deleteCode = QStringLiteral("O03Y03A1B03");
     d.auditCode = QStringLiteral("O03Y03A1B04");

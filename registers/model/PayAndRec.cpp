@@ -30,7 +30,8 @@ RegisterDescriptor build()
     d.managementTitle = QStringLiteral("收支登记管理");
     d.listOrder = QStringLiteral("PrCode DESC"); // newest code first
     d.newCode = QStringLiteral("O03Y03A2B01");
-    // Copy makes no check of its own: it runs New, which makes New's check.
+    // Copy checks New's right and then runs New, which checks (and logs) it again.
+    d.copyCode = d.newCode;
     d.editCode = QStringLiteral("O03Y03A2B02");
     d.deleteCode = QStringLiteral("O03Y03A2B03");
     d.auditCode = QStringLiteral("O03Y03A2B04");
@@ -152,6 +153,15 @@ RegisterDescriptor build()
         {QStringLiteral("PrClosedDate"),
             {{QStringLiteral("未结"), QStringLiteral("已结"), QStringLiteral("全部")},
                 {QStringLiteral("0"), QStringLiteral("1"), QString()}}},
+    };
+    // The search's own captions: plain labels (the register's "⊕" marks what Save needs),
+    // the number "系统编号：" and the maker "制单人员：".
+    d.criterionEditors = {
+        {QStringLiteral("PrComp"), editor("PrComp", "往来单位：", K::Combo, K::Partners)},
+        {QStringLiteral("PrType"), editor("PrType", "登记类别：", K::Combo, K::OtherWithKeys, "收支类型")},
+        {QStringLiteral("PrCode"), editor("PrCode", "系统编号：")},
+        {QStringLiteral("PrResponsiDept"), editor("PrResponsiDept", "所属部门：", K::Combo, K::OtherWithKeys, "部门资料")},
+        {QStringLiteral("PrMaker"), editor("PrMaker", "制单人员：", K::Combo, K::Operators)},
     };
     d.enterCriterion = QStringLiteral("PrMaker");
     return d;

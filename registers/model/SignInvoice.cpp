@@ -28,7 +28,11 @@ RegisterDescriptor build()
     d.exportFileName = QStringLiteral("发票签收明细表");
     d.managementTitle = QStringLiteral("发票登记管理");
     d.newCode = QStringLiteral("O03Y03A3B01");
-    // Copy runs New, which makes New's check.
+    // Copy checks New's right and then runs New, which checks (and logs) it again.
+    d.copyCode = d.newCode;
+    d.copyBeforeEdit = true;
+    // the records are looked through while one is edited
+    d.navigationInEdit = true;
     d.editCode = QStringLiteral("O03Y03A3B02");
     d.deleteCode = QStringLiteral("O03Y03A3B03");
     d.auditCode = QStringLiteral("O03Y03A3B04"); // audit and unaudit alike

@@ -38,7 +38,11 @@ RegisterDescriptor build()
     d.listAllMakers = true;
     d.listOrder = QStringLiteral("WobSCode DESC, WobID DESC");
     d.newCode = QStringLiteral("O03Y03A4B01");
-    // Copy runs New, which makes New's check.
+    // Copy checks New's right and then runs New, which checks (and logs) it again.
+    d.copyCode = d.newCode;
+    d.copyBeforeEdit = true;
+    // the records are looked through while one is edited
+    d.navigationInEdit = true;
     d.editCode = QStringLiteral("O03Y03A4B02");
     d.deleteCode = QStringLiteral("O03Y03A4B03");
     d.auditCode = QStringLiteral("O03Y03A4B04");

@@ -493,6 +493,44 @@ private Q_SLOTS:
         QCOMPARE(result->model()->rowCount(), 2);
         QCOMPARE(result->model()->index(0, 0).data().toString(), QStringLiteral("华东机电设备公司"));
     }
+
+    // A console page with an open transaction is asked before its tab's own close button (or a
+    // change of operator) takes it away: Cancel keeps it, No rolls the change back and closes it.
+    void consoleTransactionKeepsItsTab()
+    {
+        Journey j(partnersAndGoods);
+        JOURNEY_STEP(j.openFromMenu({QStringLiteral("系统配置"), QStringLiteral("系统配置"), QStringLiteral("后台管理")}));
+        auto* statement = j.find<QPlainTextEdit>(QStringLiteral("mmoSQL"));
+        QVERIFY(statement);
+        QTest::mouseClick(statement->viewport(), Qt::LeftButton);
+        QTest::keyClicks(statement->viewport(), QStringLiteral("BEGIN"));
+        j.press(Qt::Key_R, Qt::AltModifier);
+        statement->selectAll();
+        QTest::keyClicks(statement->viewport(), QStringLiteral("UPDATE TClient SET ClientName = 'X' WHERE ClientCode <> ''"));
+        j.press(Qt::Key_R, Qt::AltModifier);
+        QTabWidget* tabs = j.main()->tabs();
+        QVERIFY(tabs);
+        const int before = tabs->count();
+        auto closeButton = [&] {
+            const int index = tabs->currentIndex();
+            QWidget* button = tabs->tabBar()->tabButton(index, QTabBar::RightSide);
+            if (!button)
+                button = tabs->tabBar()->tabButton(index, QTabBar::LeftSide);
+            return button;
+        };
+        QVERIFY(closeButton());
+        j.messages().answer(MessageButton::Cancel);
+        QTest::mouseClick(closeButton(), Qt::LeftButton);
+        QCOMPARE(tabs->count(), before);
+        QCOMPARE(j.messages().shown().last().icon, MessageIcon::Question);
+        QVERIFY(j.find<QPlainTextEdit>(QStringLiteral("mmoSQL")));
+
+        j.messages().answer(MessageButton::No);
+        QTest::mouseClick(closeButton(), Qt::LeftButton);
+        QTRY_COMPARE(j.main()->tabs() ? j.main()->tabs()->count() : 0, before - 1);
+        // rolled back: the clients keep their names
+        QCOMPARE(j.db().scalar(QStringLiteral("SELECT count(*) FROM TClient WHERE ClientName = 'X'")).toInt(), 0);
+    }
 };
 
 QTEST_MAIN(TestJourneys)

@@ -74,8 +74,19 @@ RegisterForm::RegisterForm(const RegisterDescriptor& d, FormServices services, Q
     };
     RegisterController* c = m_controller.get();
     connect(add(QStringLiteral("新建 &N"), "btnNew", "document-new"), &QAction::triggered, c, &RegisterController::newRecord);
-    connect(add(QStringLiteral("编辑 &E"), "btnEdit", "document-edit"), &QAction::triggered, c, &RegisterController::edit);
-    connect(add(QStringLiteral("复制 &C"), "btnCopy", "edit-copy"), &QAction::triggered, c, &RegisterController::copy);
+    auto addEdit = [&] {
+        connect(add(QStringLiteral("编辑 &E"), "btnEdit", "document-edit"), &QAction::triggered, c, &RegisterController::edit);
+    };
+    auto addCopy = [&] {
+        connect(add(QStringLiteral("复制 &C"), "btnCopy", "edit-copy"), &QAction::triggered, c, &RegisterController::copy);
+    };
+    if (d.copyBeforeEdit) {
+        addCopy();
+        addEdit();
+    } else {
+        addEdit();
+        addCopy();
+    }
     connect(add(QStringLiteral("删除 &D"), "btnDel", "edit-delete"), &QAction::triggered, c, &RegisterController::remove);
     if (d.hasLines()) {
         connect(add(QStringLiteral("增行 &U"), "btnAddRow", "list-add"), &QAction::triggered, this, [this] {

@@ -115,7 +115,8 @@ BuildUpActions BuildUpSheet::actions() const
     a.remove = a.remove && hasRow();
     a.housing = m_editing && hasRow();
     a.editorsEditable = m_editing && hasRow();
-    a.itemPrice = stored && !m_editing;
+    // the item's price is the item row's, not the build-up row's: worked out whatever the sheet's state
+    a.itemPrice = stored;
     a.whatIf = hasRow() && !m_documentEditing;
     return a;
 }
@@ -193,12 +194,10 @@ bool BuildUpSheet::newRow()
 
 bool BuildUpSheet::edit()
 {
-    if (!actions().edit)
+    if (!actions().edit || denied(kEditCode))
         return false;
     if (!hasRow())
-        return newRow();
-    if (denied(kEditCode))
-        return false;
+        return newRow(); // with its own check
     setEditing(true);
     return true;
 }
@@ -219,13 +218,14 @@ bool BuildUpSheet::remove()
         readRow();
         return false;
     }
-    // nothing is left to edit
+    // the sheet keeps its state: Save or Cancel ends it
     m_explanation = {};
     m_whatIf = {};
+    m_whatIfChanges.clear();
     readRow();
     Q_EMIT explanationChanged();
     Q_EMIT whatIfChanged();
-    setEditing(false);
+    Q_EMIT stateChanged();
     return true;
 }
 
@@ -332,7 +332,11 @@ bool BuildUpSheet::recalculate()
 
 bool BuildUpSheet::recalculateItemPrice()
 {
-    if (!actions().itemPrice || denied(kItemPriceCode))
+    if (!actions().itemPrice) {
+        m_messages.information(QString::fromUtf8(m_documentEditing ? kItemPriceWhileEditing : kItemPriceNotSaved));
+        return false;
+    }
+    if (denied(kItemPriceCode))
         return false;
     double price = 0;
     try {

@@ -47,6 +47,8 @@ public:
     static constexpr const char* kRecalculateCode = "Y02Y01A5B06";
     static constexpr const char* kItemPriceCode = "Y02Y01A5B01";
     static constexpr const char* kDeleteQuestion = "删除操作不可恢复，您确定要删除当前记录吗？";
+    static constexpr const char* kItemPriceWhileEditing = "单据正在编辑，请先保存或取消后再汇算项目单价。";
+    static constexpr const char* kItemPriceNotSaved = "当前项目尚未保存，请先保存单据再汇算项目单价。";
 
     BuildUpSheet(db::Database& db, Session& session, Messages& messages, AuthorityCheck noAuthority, QObject* parent = nullptr);
     const Session& session() const { return m_session; }

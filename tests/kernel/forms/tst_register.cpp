@@ -2,10 +2,12 @@
 // New and Save (a number taken meanwhile is drawn again), Cancel, Copy, Edit of an audited
 // record, Audit, required fields, and the search with its dates, visibility and View.
 
+#include "kernel/authority/AuthorityCheck.h"
 #include "kernel/db/DbError.h"
 #include "kernel/db/Query.h"
 #include "kernel/forms/RegisterController.h"
 #include "kernel/forms/SearchController.h"
+#include "kernel/grid/GridConfig.h"
 #include "office/model/OfficeRegisters.h"
 #include "registers/model/RegisterCatalogue.h"
 #include "tests/support/RegisterFixture.h"
@@ -752,6 +754,194 @@ private Q_SLOTS:
         QCOMPARE(took, carried);
     }
 
+    // Copy as the operation log records it, register by register: the checks Copy makes (its
+    // own code where it has one, then New's as New runs), each a row of the log under the
+    // operator, in that order; nothing else is logged.
+    void copyLogsItsChecks_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("car use") << "TfrmPrivateCar" << QStringList{"O02Y02A2B03", "O02Y02A2B01"};
+        QTest::newRow("cheques") << "TfrmCheck" << QStringList{"O03Y03A1B01"};
+        QTest::newRow("income and expense") << "TfrmPayAndRec" << QStringList{"O03Y03A2B01", "O03Y03A2B01"};
+        QTest::newRow("bill write-off") << "TfrmWriteOffsBill" << QStringList{"O03Y03A4B01", "O03Y03A4B01"};
+        QTest::newRow("invoice sign-off") << "TfrmSignInvoice" << QStringList{"O03Y03A3B01", "O03Y03A3B01"};
+        QTest::newRow("dispatch") << "TfrmSend" << QStringList{"O02Y02A1B03", "O02Y02A1B01"};
+        QTest::newRow("leave") << "TfrmLeave" << QStringList{"O02Y02A3B03", "O02Y02A3B01"};
+        QTest::newRow("travel") << "TfrmTravel" << QStringList{"O02Y02A4B03", "O02Y02A4B01"};
+        QTest::newRow("letters") << "TfrmContactLetter" << QStringList{"O02Y02A5B01"};
+        QTest::newRow("purchase requests") << "TfrmStockList" << QStringList{"O04Y04A1B01"};
+        QTest::newRow("samples") << "TfrmSample" << QStringList{"O01Y01A1B02", "O01Y01A1B01"};
+        QTest::newRow("employee cards") << "TfrmEAD" << QStringList{"O02Y02A6B01"};
+        QTest::newRow("labels") << "TfrmLabel" << QStringList{"O02Y02A7B01"};
+    }
+    void copyLogsItsChecks()
+    {
+        QFETCH(QString, form);
+        QFETCH(QStringList, codes);
+        const RegisterDescriptor* d = anyRegister(form);
+        QVERIFY(d);
+        TestDatabase t;
+        Session session;
+        session.CurOperatorName = QStringLiteral("Admin");
+        session.CurOperatorCode = QStringLiteral("0001");
+        session.CurRoleCode = QStringLiteral("R001");
+        session.CurOperatorDept = QStringLiteral("财务部");
+        session.YeWuDate = QDateTime(QDate(2026, 12, 12), QTime(9, 30));
+        ScriptedMessages messages;
+        authority::AuthorityCheck rights(t.db(), session, messages);
+        QVariantMap source;
+        for (const EditorSpec& e : d->editors)
+            source.insert(e.column, markerFor(e));
+        if (d->standardColumns) {
+            for (const QString& column : d->standardColumnNames())
+                source.remove(column);
+            source.insert(d->codeColumn(), QStringLiteral("SRC-1"));
+            source.insert(d->dateColumn(), QDate(2026, 12, 1));
+            source.insert(d->makerColumn(), QStringLiteral("Admin"));
+        }
+        if (d->hasClosing()) {
+            source.remove(d->closing.column);
+            source.remove(d->closing.personColumn);
+        }
+        t.db().insert(d->table, source);
+        RegisterController reg(
+            *d, t.db(), session, messages, [&](const QString& code, bool logged) { return rights.NoAuthority(code, logged); });
+        reg.open();
+        QCOMPARE(reg.records().recordCount(), 1);
+        const int before = t.db().scalar(QStringLiteral("SELECT count(*) FROM SysLog")).toInt();
+        QVERIFY2(reg.copy(), qPrintable(messages.lastText()));
+        QVERIFY(reg.isEditing() && reg.isNewRecord());
+        db::Query q(t.db(), QStringLiteral("SELECT LogACode, LogOName, LogOCode FROM SysLog ORDER BY LogID"));
+        q.exec();
+        QStringList logged;
+        int row = 0;
+        while (q.next()) {
+            if (row++ < before)
+                continue;
+            logged << q.value(0).toString();
+            QCOMPARE(q.value(1).toString(), QStringLiteral("Admin"));
+            QCOMPARE(q.value(2).toString(), QStringLiteral("0001"));
+        }
+        QCOMPARE(logged, codes);
+    }
+
+    // Looking through the records while one is edited, where the register allows it: the
+    // navigation stays enabled, another record is shown, and Save still stores the record
+    // being edited with what was typed; elsewhere the navigation is off and the record stays.
+    void navigationInEdit_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("navigates");
+        QTest::newRow("car use") << "TfrmPrivateCar" << true;
+        QTest::newRow("cheques") << "TfrmCheck" << true;
+        QTest::newRow("income and expense") << "TfrmPayAndRec" << true;
+        QTest::newRow("bill write-off") << "TfrmWriteOffsBill" << true;
+        QTest::newRow("invoice sign-off") << "TfrmSignInvoice" << true;
+        QTest::newRow("dispatch") << "TfrmSend" << true;
+        QTest::newRow("letters") << "TfrmContactLetter" << true;
+        QTest::newRow("purchase requests") << "TfrmStockList" << true;
+        QTest::newRow("leave") << "TfrmLeave" << false;
+        QTest::newRow("travel") << "TfrmTravel" << false;
+        QTest::newRow("samples") << "TfrmSample" << false;
+        QTest::newRow("employee cards") << "TfrmEAD" << false;
+    }
+    void navigationInEdit()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, navigates);
+        const RegisterDescriptor* d = anyRegister(form);
+        QVERIFY(d);
+        test::RegisterFixture f(*d, QStringLiteral("财务部"));
+        QString typedColumn;
+        for (int n = 1; n <= 2; ++n) {
+            QVariantMap record;
+            for (const EditorSpec& e : d->editors) {
+                const QVariant marker = markerFor(e);
+                record.insert(e.column,
+                    marker.typeId() == QMetaType::QString && e.kind != EditorSpec::Radio
+                        ? QVariant(marker.toString() + QString::number(n))
+                        : marker);
+            }
+            if (d->standardColumns) {
+                for (const QString& column : d->standardColumnNames())
+                    record.remove(column);
+                record.insert(d->codeColumn(), QStringLiteral("SRC-%1").arg(n));
+                record.insert(d->dateColumn(), QDate(2026, 12, n));
+                record.insert(d->makerColumn(), QStringLiteral("Admin"));
+            }
+            if (d->hasClosing()) {
+                record.remove(d->closing.column);
+                record.remove(d->closing.personColumn);
+            }
+            for (const QString& column : d->readOnly)
+                record.remove(column);
+            f.t.db().insert(d->table, record);
+        }
+        for (const EditorSpec& e : d->editors)
+            if ((e.kind == EditorSpec::Text || e.kind == EditorSpec::Memo || e.kind == EditorSpec::Combo) && typedColumn.isEmpty()
+                && !d->required.contains(e.column) && !(d->standardColumns && d->standardColumnNames().contains(e.column))
+                && !d->readOnly.contains(e.column))
+                typedColumn = e.column;
+        QVERIFY(!typedColumn.isEmpty());
+        f.reg->open();
+        QCOMPARE(f.reg->records().recordCount(), 2);
+        QVERIFY(f.reg->edit());
+        QVERIFY(!f.reg->isReadOnly(typedColumn));
+        f.reg->setValue(typedColumn, QStringLiteral("改过的"));
+        const RegisterActions a = f.reg->actions();
+        QCOMPARE(a.first && a.prior && a.next && a.last, navigates);
+        QCOMPARE(a.first || a.prior || a.next || a.last, navigates);
+        f.reg->next();
+        QCOMPARE(f.reg->current(), navigates ? 1 : 0);
+        QVERIFY(f.reg->isReadOnly(typedColumn) == navigates); // another record is only looked at
+        QVERIFY2(f.reg->save(), qPrintable(f.messages.lastText()));
+        const QString count = QStringLiteral("SELECT count(*) FROM ") + d->table + QStringLiteral(" WHERE ") + typedColumn
+            + QStringLiteral(" = ?");
+        QCOMPARE(f.t.db().scalar(count, {QStringLiteral("改过的")}).toInt(), 1);
+    }
+
+    // A record without a number: Delete takes it away where the register says so (leave), with
+    // its check and the question; elsewhere there is nothing to delete, and no check is made.
+    // With no record at all every register says so.
+    void deleteOfARecordWithoutNumber_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QVariant>("code");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("leave, empty") << "TfrmLeave" << QVariant(QString()) << true;
+        QTest::newRow("leave, blanks") << "TfrmLeave" << QVariant(QStringLiteral("  ")) << true;
+        QTest::newRow("leave, null") << "TfrmLeave" << QVariant(QMetaType::fromType<QString>()) << true;
+        QTest::newRow("travel, empty") << "TfrmTravel" << QVariant(QString()) << false;
+        QTest::newRow("car use, null") << "TfrmPrivateCar" << QVariant(QMetaType::fromType<QString>()) << false;
+        QTest::newRow("income and expense, empty") << "TfrmPayAndRec" << QVariant(QString()) << false;
+    }
+    void deleteOfARecordWithoutNumber()
+    {
+        QFETCH(QString, form);
+        QFETCH(QVariant, code);
+        QFETCH(bool, deleted);
+        const RegisterDescriptor* d = anyRegister(form);
+        QVERIFY(d);
+        test::RegisterFixture f(*d, QStringLiteral("财务部"));
+        QVERIFY(!f.reg->remove());
+        QCOMPARE(f.messages.lastText(), QString::fromUtf8(RegisterController::kNothingToDelete));
+        QVERIFY(!f.logged.contains(d->deleteCode));
+        f.t.db().insert(d->table,
+            {{d->codeColumn(), code}, {d->makerColumn(), QStringLiteral("Admin")}, {d->dateColumn(), QDate(2026, 12, 1)}});
+        f.reg->open();
+        QCOMPARE(f.reg->records().recordCount(), 1);
+        const int shown = f.messages.shown().size();
+        f.messages.answer(MessageButton::Ok);
+        QCOMPARE(f.reg->remove(), deleted);
+        QCOMPARE(f.t.db().scalar(QStringLiteral("SELECT count(*) FROM ") + d->table).toInt(), deleted ? 0 : 1);
+        QCOMPARE(f.logged.count(d->deleteCode), deleted ? 1 : 0);
+        QCOMPARE(f.messages.shown().size(), shown + 1);
+        QCOMPARE(f.messages.lastText(),
+            deleted ? QString::fromUtf8(RegisterController::kDeleteQuestion)
+                    : QString::fromUtf8(RegisterController::kNothingToDelete));
+    }
+
     void deleteAsksAndWritesAtOnce()
     {
         Fixture f;
@@ -1136,14 +1326,20 @@ private Q_SLOTS:
         f.t.db().exec(QStringLiteral("UPDATE DicGrids SET Caption = ? WHERE GridID = 25 AND FieldName = ?"),
             {QString(), QStringLiteral("LbText02")});
         RegisterDescriptor d;
+        // a memo keeps its own caption: the grid's heads a column
+        f.t.db().exec(QStringLiteral("UPDATE DicGrids SET Caption = ? WHERE GridID = 25 AND FieldName = ?"),
+            {QStringLiteral("说明"), QStringLiteral("LbMemo01")});
         d.editors = {{QStringLiteral("LbText01"), QStringLiteral("文本0001：")},
-            {QStringLiteral("LbText02"), QStringLiteral("文本0002：")}};
+            {QStringLiteral("LbText02"), QStringLiteral("文本0002：")},
+            {QStringLiteral("LbMemo01"), QStringLiteral("备注1："), EditorSpec::Memo}};
         d.takeGridCaptions(f.t.db()); // no grid named: nothing changes
         QCOMPARE(d.editors.at(0).caption, QStringLiteral("文本0001："));
         d.captionGridId = 25;
         d.takeGridCaptions(f.t.db());
         QCOMPARE(d.editors.at(0).caption, QStringLiteral("品名："));
         QCOMPARE(d.editors.at(1).caption, QStringLiteral("文本0002："));
+        QCOMPARE(d.editors.at(2).caption, QStringLiteral("备注1："));
+        QCOMPARE(grid::GetGridCaption(f.t.db(), 25, QStringLiteral("LbMemo01")), QStringLiteral("说明"));
     }
 };
 

@@ -298,6 +298,67 @@ private Q_SLOTS:
         rows.fetchAll();
         QCOMPARE(rows.recordCount(), 35);
     }
+
+    // What the forms built from the descriptors show, one row a register and part: the order
+    // of New, Copy, Edit and Delete on the register's toolbar, and the captions of a search's
+    // criteria in their order (plain labels: a search needs none of its criteria).
+    void captionsAndOrders_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList newEditCopy = {"btnNew", "btnEdit", "btnCopy", "btnDel"};
+        const QStringList newCopyEdit = {"btnNew", "btnCopy", "btnEdit", "btnDel"};
+        for (const char* form : {"TfrmPrivateCar", "TfrmPayAndRec", "TfrmSend", "TfrmLeave", "TfrmTravel", "TfrmContactLetter",
+                 "TfrmStockList", "TfrmSample", "TfrmEAD", "TfrmLabel"})
+            QTest::addRow("%s toolbar", form) << form << "toolbar" << newEditCopy;
+        for (const char* form : {"TfrmCheck", "TfrmWriteOffsBill", "TfrmSignInvoice"})
+            QTest::addRow("%s toolbar", form) << form << "toolbar" << newCopyEdit;
+        QTest::newRow("TfrmPayAndRec criteria")
+            << "TfrmPayAndRec"
+            << "criteria"
+            << QStringList{"往来单位：", "登记类别：", "系统编号：", "事　　由：", "所属部门：", "制单人员：", "经办人员：",
+                   "递交人员：", "交易货币：", "结案日期："};
+        QTest::newRow("TfrmWriteOffsBill criteria")
+            << "TfrmWriteOffsBill"
+            << "criteria"
+            << QStringList{"登记编码：", "单据号码：", "登记人：", "客户名称：", "登记类别：", "单据状态：", "跟单员：",
+                   "责任业务员：", "结案人：", "单据类型："};
+        QTest::newRow("TfrmSignInvoice criteria") << "TfrmSignInvoice"
+                                                  << "criteria"
+                                                  << QStringList{"登记编码：", "制单人：", "客户名称：", "递送人：", "责任业务：",
+                                                         "会计期间：", "登记类别：", "签收人：", "发票份数：", "递送结果："};
+    }
+    void captionsAndOrders()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, part);
+        QFETCH(QStringList, expected);
+        const RegisterDescriptor* d = registerNamed(form);
+        QVERIFY(d);
+        Fixture f;
+        QStringList shown;
+        if (part == QStringLiteral("toolbar")) {
+            RegisterForm page(*d, f.services());
+            auto* toolbar = page.findChild<QToolBar*>();
+            QVERIFY(toolbar);
+            for (QAction* a : toolbar->actions())
+                if (expected.contains(a->objectName()))
+                    shown << a->objectName();
+        } else {
+            SearchForm page(*d, f.services());
+            // the criteria's labels, in the order they were laid out (empty: a choice of
+            // buttons without a caption of its own); the grids' search boxes are not criteria
+            for (QLabel* label : page.findChildren<QLabel*>()) {
+                bool inGrid = false;
+                for (QWidget* w = label->parentWidget(); w && !inGrid; w = w->parentWidget())
+                    inGrid = qobject_cast<grid::DataGrid*>(w) != nullptr;
+                if (!inGrid && !label->text().isEmpty())
+                    shown << label->text();
+            }
+        }
+        QVERIFY2(shown == expected, qPrintable(shown.join(u'|')));
+    }
 };
 
 QTEST_MAIN(TestRegisterForms)

@@ -273,6 +273,53 @@ private Q_SLOTS:
 
     // New on an item that has its row makes no second row: the rates and flags come back to
     // the default set, the amounts stay; a second workstation's New finds the row too.
+    // The sheet's commands by its states: Edit of an item without its row makes Edit's own
+    // logged check before New's; Delete leaves the sheet in edit (Save or Cancel ends it); the
+    // item price is worked out while the row is edited, and refused with the reason while the
+    // quote itself is edited or the item is not saved.
+    void commandsByTheSheetsStates()
+    {
+        Fixture f;
+        auto s = f.sheet(f.item);
+        f.refused << QStringLiteral("Y02Y01A5B03");
+        QVERIFY(!s->edit());
+        QCOMPARE(f.logged, QStringList{QStringLiteral("Y02Y01A5B03")});
+        QCOMPARE(f.rows(f.item), 0);
+        f.refused.clear();
+        f.logged.clear();
+        QVERIFY(s->edit());
+        QCOMPARE(f.logged, (QStringList{QStringLiteral("Y02Y01A5B03"), QStringLiteral("Y02Y01A5B02")}));
+        QVERIFY(s->isEditing());
+        QCOMPARE(f.rows(f.item), 1);
+
+        double told = -1;
+        QObject::connect(s.get(), &BuildUpSheet::itemPriceChanged, [&told](double p) { told = p; });
+        QVERIFY(s->actions().itemPrice);
+        QVERIFY2(s->recalculateItemPrice(), qPrintable(f.messages.lastText()));
+        QCOMPARE(told, 1000.0);
+        QVERIFY(s->isEditing()); // the row's typing goes on
+
+        f.messages.answer(MessageButton::Ok);
+        QVERIFY(s->remove());
+        QCOMPARE(f.rows(f.item), 0);
+        QVERIFY(s->isEditing());
+        BuildUpActions a = s->actions();
+        QVERIFY(!a.newRow && !a.edit && !a.remove && a.save && a.cancel);
+        QVERIFY(s->save());
+        QVERIFY(!s->isEditing());
+        QVERIFY(s->actions().newRow);
+
+        s->setDocumentEditing(true);
+        QVERIFY(!s->actions().itemPrice);
+        told = -1;
+        QVERIFY(!s->recalculateItemPrice());
+        QCOMPARE(f.messages.lastText(), QString::fromUtf8(BuildUpSheet::kItemPriceWhileEditing));
+        s->setItem(kQuote, QVariant(), false);
+        QVERIFY(!s->recalculateItemPrice());
+        QCOMPARE(f.messages.lastText(), QString::fromUtf8(BuildUpSheet::kItemPriceNotSaved));
+        QCOMPARE(told, -1.0);
+    }
+
     void newOnAnItemWithItsRowMakesNoSecondRow()
     {
         Fixture f;
@@ -868,7 +915,7 @@ private Q_SLOTS:
         f.messages.answer(MessageButton::Ok);
         QVERIFY(s->remove());
         QCOMPARE(f.rows(f.item), 0);
-        QVERIFY(!s->isEditing() && !s->hasRow());
+        QVERIFY(s->isEditing() && !s->hasRow()); // the sheet keeps its state
     }
 
     // The rate sets: New and Edit enter the edit state, Delete warns (Cancel keeps the set),

@@ -22,18 +22,18 @@ using lumeno::test::TestDatabase;
 namespace {
 
 struct Editor {
-    Editor(db::Database& db, const QString& operatorName = QStringLiteral("Admin"), QSet<QString> refused = {})
+    Editor(db::Database& db, const QString& operatorName = QStringLiteral("Admin"), QSet<QString> refused = {},
+        const DocumentKind& kind = DocumentKind::quote())
         : m_refused(std::move(refused))
     {
         session.CurOperatorName = operatorName;
         session.YeWuDate = QDateTime(QDate(2026, 12, 12), QTime(9, 0));
-        c = std::make_unique<DocumentController>(
-            DocumentKind::quote(), db, session, messages, [this](const QString& code, bool logged) {
-                if (logged)
-                    logged_ << code;
-                return m_refused.contains(code);
-            });
-        c->setLineFormula(grid::GetGridFormula(db, DocumentKind::quote().componentGridId));
+        c = std::make_unique<DocumentController>(kind, db, session, messages, [this](const QString& code, bool logged) {
+            if (logged)
+                logged_ << code;
+            return m_refused.contains(code);
+        });
+        c->setLineFormula(grid::GetGridFormula(db, kind.componentGridId));
         c->open();
     }
     // A new quote for 甲公司 with items of the given prices, saved.
@@ -429,6 +429,32 @@ private Q_SLOTS:
                 QVERIFY(e.c->saveComponents());
             }
         }
+        // pictures on an item and on a component of the source
+        const QVariant pictured = e.c->items().value(2, "QuosItemID");
+        const QVariant component
+            = f.t.db().scalar("SELECT QuosItemID FROM TQuos WHERE ItemID = ? ORDER BY QuosShowID", {pictured});
+        const QByteArray itemPicture("item picture \x01\x02"), componentPicture("component picture \x03");
+        f.t.db().insert(QStringLiteral("TQuosPicture"), {{"QuosItemID", pictured}, {"PicNo", 1}, {"Picture", itemPicture}});
+        f.t.db().insert(QStringLiteral("TQuosPicture"), {{"QuosItemID", pictured}, {"PicNo", 2}, {"Picture", componentPicture}});
+        f.t.db().insert(QStringLiteral("TQuosPicture"), {{"QuosItemID", component}, {"PicNo", 1}, {"Picture", componentPicture}});
+        // which picture hangs under which line of a document: its position, its parent's, its number
+        auto pictures = [&f](const QString& number) {
+            db::Query q(f.t.db(),
+                QStringLiteral("SELECT l.QuosShowID, COALESCE(i.QuosShowID, 0), p.PicNo, p.Picture FROM TQuosPicture p JOIN "
+                               "TQuos l ON l.QuosItemID = p.QuosItemID LEFT JOIN TQuos i ON i.QuosItemID = l.ItemID WHERE "
+                               "l.QuosACode = ? ORDER BY 2, 1, 3"));
+            q.bind(number).exec();
+            QStringList out;
+            while (q.next())
+                out << QStringLiteral("%1/%2/%3:%4")
+                           .arg(q.value(1).toInt())
+                           .arg(q.value(0).toInt())
+                           .arg(q.value(2).toInt())
+                           .arg(QString::fromLatin1(q.value(3).toByteArray().toHex()));
+            return out;
+        };
+        const QStringList sourcePictures = pictures(source);
+        QCOMPARE(sourcePictures.size(), 3);
         QVERIFY(e.c->audit());
 
         // refused while the source is edited; the target's New right is checked
@@ -454,11 +480,16 @@ private Q_SLOTS:
                      {contract, contract}),
             6);
         QCOMPARE(f.count("SELECT count(*) FROM TQuo WHERE QuoACode = ? AND Auditer = '' AND QuoMaker = 'Admin'", {contract}), 1);
+        QCOMPARE(pictures(contract), sourcePictures); // under the copied item and component
+        QCOMPARE(pictures(source), sourcePictures); // and still under the source's
 
         // a copy as quote is shown, its lines numbered 1..n
         QVERIFY(e.c->copyTo(QStringLiteral("报价单")));
         QVERIFY(e.c->code() != source);
         QCOMPARE(column(e.c->items(), "QuosShowID"), (QStringList{"1", "2", "3"}));
+        QCOMPARE(pictures(e.c->code()), sourcePictures);
+        e.c->setCurrentItem(2);
+        QCOMPARE(e.c->itemPicture(1), itemPicture);
     }
 
     void movesRenumber()
@@ -492,6 +523,143 @@ private Q_SLOTS:
         Editor own(f.t.db(), QStringLiteral("李四"), {QStringLiteral("Y02Y01A4B05")});
         QCOMPARE(column(own.c->headers(), "QuoMaker"), QStringList{"李四"});
         QVERIFY(!own.c->locate(admin.c->code()));
+    }
+
+    // A view read before another workstation changed or audited the document: Delete and Audit
+    // (its state command) refuse it and say why, changing nothing; read again, each works.
+    void staleCommandsAreRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("change"); // what the other workstation did
+        QTest::addColumn<QString>("message");
+        const QString changed = QStringLiteral("已被其他操作员修改");
+        const QString audited = QStringLiteral("已被 李四 审核");
+        QTest::newRow("delete, changed") << "delete"
+                                         << "changed" << QStringLiteral("删除失败：单据“%1”") + changed;
+        QTest::newRow("delete, audited") << "delete"
+                                         << "audited" << QStringLiteral("删除失败：单据“%1”") + audited;
+        QTest::newRow("audit, changed") << "audit"
+                                        << "changed" << QStringLiteral("审核失败：单据“%1”") + changed;
+        QTest::newRow("audit, audited") << "audit"
+                                        << "audited" << QStringLiteral("审核失败：单据“%1”") + audited;
+    }
+    void staleCommandsAreRefused()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        Fixture f;
+        Editor e(f.t.db());
+        const QString number = e.newQuote({1});
+        auto other = f.t.openAnother();
+        if (change == u"changed")
+            other->exec("UPDATE TQuo SET QuoTitle = '别人的修改' WHERE QuoACode = ?", {number});
+        else
+            other->exec("UPDATE TQuo SET Auditer = '李四', AuditDate = ? WHERE QuoACode = ?", {QDate(2026, 12, 12), number});
+        auto stored = [&f] {
+            return f.t.db()
+                .scalar("SELECT QuoTitle || '|' || COALESCE(Auditer, '') || '|' || (SELECT count(*) FROM TQuos) FROM TQuo")
+                .toString();
+        };
+        const QString before = stored();
+        auto run = [&] {
+            if (command == u"delete") {
+                e.messages.answer(MessageButton::Ok);
+                return e.c->remove();
+            }
+            return e.c->audit();
+        };
+        QVERIFY(!run());
+        QVERIFY2(e.messages.lastText().startsWith(message.arg(number)), qPrintable(e.messages.lastText()));
+        QCOMPARE(stored(), before);
+        QCOMPARE(e.c->code(), number); // still shown
+        QCOMPARE(e.c->foundCount(), 1);
+
+        e.c->refresh(); // read again: what it now is
+        QVERIFY2(run(), qPrintable(e.messages.lastText()));
+        if (command == u"delete")
+            QCOMPARE(f.count("SELECT count(*) FROM TQuo"), 0);
+        else
+            QCOMPARE(f.t.db().scalar("SELECT COALESCE(Auditer, '') FROM TQuo").toString(),
+                change == u"audited" ? QString() : QStringLiteral("Admin"));
+    }
+
+    // The count the editor shows is of the documents its list finds, not of the rows fetched
+    // so far (ten at a time): every quote of the operator's own or of all, with the ones stored
+    // and deleted since; the contract list's at most twenty.
+    void theCountIsOfTheDocumentsFound_data()
+    {
+        QTest::addColumn<bool>("contracts");
+        QTest::addColumn<int>("mine");
+        QTest::addColumn<int>("others");
+        QTest::addColumn<bool>("seeAll");
+        QTest::addColumn<int>("found");
+        QTest::newRow("16 quotes") << false << 16 << 0 << true << 16;
+        QTest::newRow("own only") << false << 12 << 9 << false << 12;
+        QTest::newRow("every operator's") << false << 12 << 9 << true << 21;
+        QTest::newRow("25 contracts: the twenty listed") << true << 25 << 0 << true << 20;
+        QTest::newRow("none") << false << 0 << 0 << true << 0;
+    }
+    void theCountIsOfTheDocumentsFound()
+    {
+        QFETCH(bool, contracts);
+        QFETCH(int, mine);
+        QFETCH(int, others);
+        QFETCH(bool, seeAll);
+        QFETCH(int, found);
+        Fixture f;
+        const DocumentKind kind = contracts ? DocumentKind::contract() : DocumentKind::quote();
+        for (int n = 0; n < mine + others; ++n)
+            f.t.db().insert(QStringLiteral("TQuo"),
+                {{"QuoFlag", kind.flag}, {"QuoACode", QStringLiteral("D%1").arg(n, 4, 10, QLatin1Char('0'))}, {"QuoType", "常规"},
+                    {"BillClientCode", "C1"}, {"QuoDate", QDate(2026, 1, 1).addDays(n)},
+                    {"QuoMaker", n < mine ? QStringLiteral("Admin") : QStringLiteral("李四")}});
+        Editor e(f.t.db(), QStringLiteral("Admin"), seeAll ? QSet<QString>() : QSet<QString>{kind.seeAllCode}, kind);
+        QCOMPARE(e.c->foundCount(), found);
+        QVERIFY(e.c->headers().recordCount() <= 10 || found <= 10);
+        if (contracts)
+            return;
+        // a quote stored: one more; one deleted: one fewer; refreshed: the same
+        QVERIFY(!e.newQuote({1}).isEmpty());
+        QCOMPARE(e.c->foundCount(), found + 1);
+        e.messages.answer(MessageButton::Ok);
+        QVERIFY(e.c->remove());
+        QCOMPARE(e.c->foundCount(), found);
+        e.c->refresh();
+        QCOMPARE(e.c->foundCount(), found);
+    }
+
+    // Component Delete stores at once and leaves the list in its edit state without Cancel, so
+    // that Save writes the positions of the rest; New enters the edit state again, with Cancel.
+    void componentDeleteLeavesNoCancel()
+    {
+        Fixture f;
+        Editor e(f.t.db());
+        const QString number = e.newQuote({1});
+        e.c->setCurrentItem(0);
+        for (int k = 0; k < 3; ++k) {
+            QVERIFY(e.c->newComponent());
+            e.c->components().setValue(e.c->currentComponent(), "QuosPrice", k + 1);
+            QVERIFY(e.c->saveComponents());
+        }
+        e.c->setCurrentComponent(0);
+        QVERIFY(e.c->deleteComponent());
+        QCOMPARE(f.count("SELECT count(*) FROM TQuos WHERE QuosACode = ? AND ItemID > 0", {number}), 2);
+        QVERIFY(e.c->isEditingComponents());
+        DocumentActions a = e.c->actions();
+        QVERIFY(a.componentSave && !a.componentCancel && !a.componentEdit);
+        e.c->cancelComponents(); // refused: the deletion is stored, the list goes on to Save
+        QVERIFY(e.c->isEditingComponents());
+        QVERIFY(e.c->saveComponents());
+        QCOMPARE(column(e.c->components(), "QuosShowID"), (QStringList{"1", "2"}));
+        QVERIFY(!e.c->isEditingComponents());
+
+        QVERIFY(e.c->deleteComponent());
+        QVERIFY(e.c->newComponent());
+        QVERIFY(e.c->actions().componentCancel);
+        e.c->cancelComponents();
+        QVERIFY(!e.c->isEditingComponents());
+        QCOMPARE(e.c->components().recordCount(), 1);
     }
 
     // Another workstation audits the quote while this one edits it from an older read.

@@ -150,6 +150,53 @@ private Q_SLOTS:
         QCOMPARE(header->height(), headerHeight);
     }
 
+    // The item detail's "汇算 &S" is there in browse for a stored item and not while the quote is
+    // edited; a component saved while the build-up row is edited still works the item's price
+    // out; the count at the foot is of the quotes the list finds, not of the rows fetched.
+    void itemPriceAndCount()
+    {
+        test::LoggedInApp app([](db::Database& db) {
+            datagen::DemoOptions demo;
+            demo.goods = 40;
+            demo.clients = 10;
+            demo.quotes = 24;
+            demo.lines = 3;
+            demo.components = 2;
+            demo.registers = 0;
+            datagen::generateDemoData(db, demo);
+        });
+        shell::MainWindow* main = app.main();
+        main->commandAction(QStringLiteral("nviQuote"))->trigger();
+        auto* editor = main->tabs()->currentWidget()->findChild<quotes::DocumentEditor*>();
+        QVERIFY(editor);
+        quotes::DocumentController& c = editor->controller();
+        db::Database& db = app.shell->context().db();
+        const int quotes = db.scalar(QStringLiteral("SELECT count(*) FROM TQuo WHERE QuoFlag = '报价单'")).toInt();
+        QVERIFY(quotes > 10);
+        QCOMPARE(editor->findChild<QLabel*>(QStringLiteral("lblRecNo"))->text(), QStringLiteral("记录总数：%1").arg(quotes));
+
+        QAction* price = editor->action(QStringLiteral("btnCalcQuoItem"));
+        QVERIFY(price && price->isEnabled());
+        QVERIFY(c.edit());
+        QVERIFY(!price->isEnabled());
+        c.cancel();
+        QVERIFY(price->isEnabled());
+
+        quotes::buildup::BuildUpSheet& sheet = editor->buildUp()->sheet();
+        QVERIFY(sheet.edit());
+        QVERIFY(sheet.isEditing());
+        QVERIFY(c.editComponents());
+        c.components().setValue(0, QStringLiteral("QuosPrice"), 50);
+        c.components().setValue(0, QStringLiteral("QuosNumber"), 3);
+        QVERIFY(c.saveComponents());
+        const double expected
+            = db.scalar(QStringLiteral("SELECT SUM(QuosPrice * QuosNumber) FROM TQuos WHERE ItemID = ?"), {c.currentItemId()})
+                  .toDouble();
+        QCOMPARE(db.scalar(QStringLiteral("SELECT QuosPrice FROM TQuos WHERE QuosItemID = ?"), {c.currentItemId()}).toDouble(),
+            std::round(expected * 100) / 100);
+        QCOMPARE(c.itemValue(QStringLiteral("QuosPrice")).toDouble(), std::round(expected * 100) / 100);
+    }
+
     void onDemoData()
     {
         test::LoggedInApp app(fillDemo);
