@@ -22,6 +22,11 @@ using namespace lumeno::db;
 
 namespace {
 
+bool isEmptyValue(const QVariant& v)
+{
+    return v.isNull() || v.toString().trimmed().isEmpty();
+}
+
 constexpr int kMinPageSize = 30;
 
 } // namespace

@@ -11,6 +11,15 @@ namespace lumeno::forms {
 
 using namespace lumeno::db;
 
+namespace {
+
+bool isEmptyValue(const QVariant& v)
+{
+    return v.isNull() || v.toString().trimmed().isEmpty();
+}
+
+} // namespace
+
 RegisterController::RegisterController(const RegisterDescriptor& descriptor, Database& db, Session& session, Messages& messages,
     AuthorityCheck noAuthority, QObject* parent)
     : QObject(parent)

@@ -15,12 +15,6 @@
 
 namespace lumeno::forms {
 
-// A field that counts as not filled in: no value, or nothing but blanks.
-inline bool isEmptyValue(const QVariant& v)
-{
-    return v.isNull() || v.toString().trimmed().isEmpty();
-}
-
 struct EditorSpec {
     enum Kind { Text, Memo, Date, DateTime, Number, Combo, Check, Radio };
     enum List { NoList, OtherWithKeys, OtherWithoutKeys, Operators, Distinct, Partners };
