@@ -29,20 +29,15 @@ void fill(Database& db, TestDatabase::Content content)
 }
 
 // The name of the server's ready-made database for a content: it carries a digest of the
-// statements that make the tables and of the seed rows, so a server kept between builds never
-// hands out the tables of an older description.
+// statements that make the tables and of every compiled-in resource the seed may read (its rows,
+// the report templates it loads), so a server kept between builds never hands out the tables or
+// rows of an older build.
 QString templateName(Database& db, TestDatabase::Content content)
 {
-    QCryptographicHash digest(QCryptographicHash::Sha1);
-    digest.addData(QByteArray::number(int(content)));
-    const Schema& schema = Schema::account();
-    for (const QString& s : db.dialect().createStatements(schema))
-        digest.addData(s.toUtf8());
-    for (const QString& s : TextSearch::createStatements(db.dialect(), schema))
-        digest.addData(s.toUtf8());
-    if (content == TestDatabase::Content::AccountSet) {
+    static const QByteArray resources = [] {
+        QCryptographicHash digest(QCryptographicHash::Sha1);
         QStringList files;
-        QDirIterator it(QString::fromLatin1(AccountSet::kSeedFolder), QDirIterator::Subdirectories);
+        QDirIterator it(QStringLiteral(":/lumeno"), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
         files.sort();
@@ -53,7 +48,17 @@ QString templateName(Database& db, TestDatabase::Content content)
                 digest.addData(file.readAll());
             }
         }
-    }
+        return digest.result();
+    }();
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    digest.addData(QByteArray::number(int(content)));
+    const Schema& schema = Schema::account();
+    for (const QString& s : db.dialect().createStatements(schema))
+        digest.addData(s.toUtf8());
+    for (const QString& s : TextSearch::createStatements(db.dialect(), schema))
+        digest.addData(s.toUtf8());
+    if (content == TestDatabase::Content::AccountSet)
+        digest.addData(resources);
     return QStringLiteral("lumeno_tpl_") + QString::fromLatin1(digest.result().toHex().left(16));
 }
 
