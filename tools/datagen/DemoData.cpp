@@ -5,7 +5,6 @@
 #include "kernel/db/Query.h"
 #include "quotes/buildup/model/BuildUpCalculator.h"
 #include "reports/words/CnWords.h"
-#include "reports/words/CnWords.h"
 
 #include <QDate>
 #include <QDateTime>
