@@ -3,6 +3,7 @@
 // the count under the grid is of the records listed (not of the rows fetched so far), and a
 // search with row commands trims its result and moves in the whole of it.
 
+#include "kernel/forms/ui/FormEditors.h"
 #include "kernel/forms/ui/RegisterForms.h"
 #include "kernel/forms/ui/RegisterHost.h"
 #include "kernel/grid/DataGrid.h"
@@ -11,6 +12,7 @@
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QAbstractSpinBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QTableView>
@@ -300,8 +302,9 @@ private Q_SLOTS:
     }
 
     // What the forms built from the descriptors show, one row a register and part: the order
-    // of New, Copy, Edit and Delete on the register's toolbar, and the captions of a search's
-    // criteria in their order (plain labels: a search needs none of its criteria).
+    // of New, Copy, Edit and Delete on the register's toolbar, how the number editors show a
+    // number, and the captions of a search's criteria in their order (plain labels: a search
+    // needs none of its criteria).
     void captionsAndOrders_data()
     {
         QTest::addColumn<QString>("form");
@@ -314,6 +317,9 @@ private Q_SLOTS:
             QTest::addRow("%s toolbar", form) << form << "toolbar" << newEditCopy;
         for (const char* form : {"TfrmCheck", "TfrmWriteOffsBill", "TfrmSignInvoice"})
             QTest::addRow("%s toolbar", form) << form << "toolbar" << newCopyEdit;
+        // a number editor shows -1234 as its format says
+        QTest::newRow("TfrmEAD numbers") << "TfrmEAD"
+                                         << "numbers" << QStringList{"EadAge (1,234)"};
         QTest::newRow("TfrmPayAndRec criteria")
             << "TfrmPayAndRec"
             << "criteria"
@@ -345,6 +351,16 @@ private Q_SLOTS:
             for (QAction* a : toolbar->actions())
                 if (expected.contains(a->objectName()))
                     shown << a->objectName();
+        } else if (part == QStringLiteral("numbers")) {
+            RegisterForm page(*d, f.services());
+            for (const EditorSpec& e : d->editors) {
+                if (e.kind != EditorSpec::Number)
+                    continue;
+                page.editors()->setValue(e.column, -1234);
+                auto* box = qobject_cast<QAbstractSpinBox*>(page.editors()->editor(e.column));
+                QVERIFY(box);
+                shown << e.column + u' ' + box->text();
+            }
         } else {
             SearchForm page(*d, f.services());
             // the criteria's labels, in the order they were laid out (empty: a choice of
