@@ -118,6 +118,10 @@ function(lumeno_test name)
   # compiled at -O0 it builds about a fifth faster; what it calls stays optimised.
   target_compile_options(${name} PRIVATE -O0)
   lumeno_use_pch(${name} tests)
+  # a test includes its own moc output, so the target's moc compilation unit is empty: without
+  # the precompiled header it costs nothing instead of a second or two of loading it
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMENO_TEST_ENGINE=sqlite")
   if(ARG_DATABASE AND LUMENO_PG_TESTS)
