@@ -8,6 +8,7 @@
 #include "kernel/db/TextLimits.h"
 #include "kernel/db/TextSearch.h"
 #include "kernel/db/WriteLock.h"
+#include "kernel/forms/FieldValue.h"
 #include "kernel/grid/GridConfig.h"
 #include "kernel/session/Messages.h"
 #include "kernel/session/Session.h"
@@ -21,11 +22,6 @@ namespace lumeno::forms {
 using namespace lumeno::db;
 
 namespace {
-
-bool isEmptyValue(const QVariant& v)
-{
-    return v.isNull() || v.toString().trimmed().isEmpty();
-}
 
 constexpr int kMinPageSize = 30;
 

@@ -2,6 +2,7 @@
 
 #include "kernel/db/DbError.h"
 #include "kernel/db/Schema.h"
+#include "kernel/forms/FieldValue.h"
 #include "kernel/numbering/BillNumbering.h"
 #include "kernel/session/Messages.h"
 
@@ -10,15 +11,6 @@
 namespace lumeno::forms {
 
 using namespace lumeno::db;
-
-namespace {
-
-bool isEmptyValue(const QVariant& v)
-{
-    return v.isNull() || v.toString().trimmed().isEmpty();
-}
-
-} // namespace
 
 RegisterController::RegisterController(const RegisterDescriptor& descriptor, Database& db, Session& session, Messages& messages,
     AuthorityCheck noAuthority, QObject* parent)

@@ -13,6 +13,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Shell.h"
 #include "tests/support/LoggedInApp.h"
+#include "tests/support/Readable.h"
 #include "tests/support/Screenshot.h"
 #include "tools/datagen/DemoData.h"
 
@@ -29,6 +30,7 @@
 #include <QToolBar>
 
 using namespace lumeno;
+using lumeno::test::unreadable;
 
 namespace {
 
@@ -55,24 +57,6 @@ void fillDemo(db::Database& db)
     demo.components = 2;
     demo.registers = 0;
     datagen::generateDemoData(db, demo);
-}
-
-// Why a widget cannot be read whole inside `top`, or nothing: hidden, shorter than its own
-// minimum, or cut off by a widget it sits in.
-QString unreadable(const QWidget* w, const QWidget* top)
-{
-    const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
-    if (!w->isVisibleTo(top))
-        return name + QStringLiteral(" is hidden");
-    if (w->height() < w->minimumSizeHint().height())
-        return QStringLiteral("%1 is %2 px tall, %3 at least").arg(name).arg(w->height()).arg(w->minimumSizeHint().height());
-    for (const QWidget* a = w->parentWidget(); a && a != top->parentWidget(); a = a->parentWidget()) {
-        const QRect at(w->mapTo(a, QPoint(0, 0)), w->size());
-        if (!a->rect().contains(at))
-            return QStringLiteral("%1 is cut off by %2")
-                .arg(name, a->objectName().isEmpty() ? QString::fromLatin1(a->metaObject()->className()) : a->objectName());
-    }
-    return {};
 }
 
 } // namespace
